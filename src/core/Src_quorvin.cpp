@@ -1,0 +1,227 @@
+#include "Src_quorvin.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "Gfx_bitmap.h"
+#include "_sys_system.h"
+
+TFontStore FontStore;
+
+namespace {
+
+TSheetHost* sheetHost = nullptr;
+
+constexpr int32_t GlyphRows = 16;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `fileName` as a stream with `mode`, without ever blocking: a FIFO with no writer or
+// reader would otherwise hang the window for good. For reading, only regular files qualify;
+// a directory, device or FIFO cannot hold a font.
+FilePtr OpenStream(const char* fileName, bool forWriting) {
+  const int flags = forWriting ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
+  const int fd = ::open(fileName, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+
+  struct stat entry;
+  const bool usable = ::fstat(fd, &entry) == 0 && (forWriting || S_ISREG(entry.st_mode)) &&
+                      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+  std::FILE* file = usable ? ::fdopen(fd, forWriting ? "wb" : "rb") : nullptr;
+  if (file == nullptr) ::close(fd);
+  return FilePtr(file);
+}
+
+bool Refuse(const char* message) {
+  ShowNotice(notice::Caption, "%s", message);
+  return false;
+}
+
+// Ink masks for the eight pixels of one glyph byte, as they lie in memory: the byte of
+// pixel k is 0xFF when bit 0x80 >> k is set. Clearing the masked bytes inks those pixels.
+constexpr std::array<uint64_t, 256> MakeInkMasks() {
+  std::array<uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 8; ++k) {
+      if ((bits & (0x80 >> k)) == 0) continue;
+      const int shift = std::endian::native == std::endian::little ? 8 * k : 8 * (7 - k);
+      mask |= uint64_t{0xFF} << shift;
+    }
+    masks[bits] = mask;
+  }
+  return masks;
+}
+constexpr std::array<uint64_t, 256> InkMasks = MakeInkMasks();
+
+inline void InkEight(uint8_t* pixels, uint8_t bits) {
+  uint64_t eight;
+  std::memcpy(&eight, pixels, sizeof eight);
+  eight &= ~InkMasks[bits];
+  std::memcpy(pixels, &eight, sizeof eight);
+}
+
+// Fits the picture's bitmap to the image; nullptr when its surface cannot be had.
+TBitmap* FitBitmap(TImage& image) {
+  TBitmap& bitmap = image.Picture().Bitmap();
+  if (bitmap.Width() == image.Width() && bitmap.Height() == image.Height()) return &bitmap;
+  const bool fitted = bitmap.SetWidth(image.Width()) && bitmap.SetHeight(image.Height());
+  image.PictureChanged();
+  return fitted ? &bitmap : nullptr;
+}
+
+// The reading part of Load, on a store that has just been emptied. Returns the notice to
+// show, or nullptr once the font is held and drawn. The file is closed on every return.
+const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterIndex) {
+  FilePtr file = OpenStream(fileName, false);
+  if (!file) return notice::CannotOpen;
+
+  const int32_t size = FileSizeOf(fileName);
+  int32_t glyphBytes = 0;
+  switch (filterIndex) {
+    case 1:
+      store.SetKind(1);
+      glyphBytes = 16;
+      store.SetCellWidth(8);
+      break;
+    case 2:
+      store.SetKind(2);
+      glyphBytes = 32;
+      store.SetCellWidth(16);
+      break;
+    default:
+      return notice::WrongFormat;
+  }
+  if (size < 0) return notice::TooLarge;
+  store.SetCount(size / glyphBytes);
+  store.SetCellHeight(GlyphRows);
+
+  const int64_t sheetRows = (int64_t{store.Count} + SheetColumns - 1) / SheetColumns;
+  if (sheetRows * store.CellHeight > TImage::MaxExtent) return notice::SheetTooLarge;
+
+  const size_t bytes = static_cast<size_t>(store.Count) * static_cast<size_t>(glyphBytes);
+  uint8_t* glyphs = new (std::nothrow) uint8_t[bytes];
+  if (glyphs == nullptr) return notice::OutOfMemory;
+  (store.Kind == 1 ? store.Glyphs1Byte : store.Glyphs2Byte) = glyphs;
+
+  // The file may have shrunk since its size was taken; what was not read stays blank.
+  const size_t read = std::fread(glyphs, 1, bytes, file.get());
+  std::memset(glyphs + read, 0, bytes - read);
+
+  if (sheetHost != nullptr && !store.DrawSheet(sheetHost->SheetImage()))
+    return notice::OutOfMemory;
+  return nullptr;
+}
+
+}  // namespace
+
+void SetSheetHost(TSheetHost* host) { sheetHost = host; }
+
+bool TFontStore::Load(const char* fileName, int32_t filterIndex) {
+  Clear();
+  const char* failure = ReadFont(*this, fileName, filterIndex);
+  if (failure == nullptr) return true;
+  Clear();
+  return Refuse(failure);
+}
+
+bool TFontStore::Save(const char* fileName) {
+  if (!IsLoaded()) return false;
+
+  FilePtr file = OpenStream(fileName, true);
+  if (!file) return Refuse(notice::CannotCreate);
+
+  const size_t bytes = static_cast<size_t>(Count) * (Kind == 1 ? 16u : 32u);
+  const uint8_t* glyphs = Kind == 1 ? Glyphs1Byte : Glyphs2Byte;
+  const bool written = std::fwrite(glyphs, 1, bytes, file.get()) == bytes;
+  const bool closed = std::fclose(file.release()) == 0;
+  if (!written || !closed) return Refuse(notice::CannotWrite);
+  return true;
+}
+
+void TFontStore::Clear() {
+  if (Kind == 1 && Glyphs1Byte != nullptr) delete[] Glyphs1Byte;
+  if (Kind == 2 && Glyphs2Byte != nullptr) delete[] Glyphs2Byte;
+  Glyphs1Byte = nullptr;
+  Glyphs2Byte = nullptr;
+  Kind = 0;
+  Count = 0;
+  CellWidth = 0;
+  CellHeight = 0;
+}
+
+bool TFontStore::IsLoaded() const {
+  return (Kind == 1 && Glyphs1Byte != nullptr && Count != 0) ||
+         (Kind == 2 && Glyphs2Byte != nullptr && Count != 0);
+}
+
+void TFontStore::DrawGlyph(TImage& image, int32_t x, int32_t y, int32_t index) {
+  const uint8_t* glyphs = Kind == 1 ? Glyphs1Byte : Kind == 2 ? Glyphs2Byte : nullptr;
+  if (glyphs == nullptr || index < 0 || index >= Count) return;
+  TBitmap* bitmap = FitBitmap(image);
+  if (bitmap == nullptr) return;
+
+  const int32_t rowBytes = Kind;  // one byte a row for kind 1, two for kind 2
+  const uint8_t* glyph = glyphs + static_cast<size_t>(index) * GlyphRows * rowBytes;
+  const int64_t right = int64_t{x} + 8 * rowBytes;
+  const bool inside = x >= 0 && y >= 0 && right <= bitmap->Width() &&
+                      int64_t{y} + GlyphRows <= bitmap->Height();
+
+  for (int32_t r = 0; r < GlyphRows; ++r) {
+    const int64_t row = int64_t{y} + r;
+    if (!inside && (row < 0 || row >= bitmap->Height())) continue;
+    for (int32_t j = 0; j < rowBytes; ++j) {
+      const uint8_t bits = glyph[r * rowBytes + j];
+      if (bits == 0) continue;
+      if (inside) {
+        InkEight(bitmap->ScanLine(static_cast<int32_t>(row)) + x + 8 * j, bits);
+        continue;
+      }
+      for (int32_t k = 0; k < 8; ++k) {
+        const int64_t px = int64_t{x} + 8 * j + k;
+        if ((bits & (0x80 >> k)) != 0 && px >= 0 && px < bitmap->Width())
+          bitmap->ScanLine(static_cast<int32_t>(row))[px] = TBitmap::Black;
+      }
+    }
+  }
+}
+
+bool TFontStore::DrawSheet(TImage& image) {
+  image.EmptyPicture();
+  const int64_t width = int64_t{CellWidth} * SheetColumns;
+  int64_t height = int64_t{Count} / SheetColumns * CellHeight;
+  if (Count % SheetColumns != 0) height += CellHeight;
+  const bool fits = width <= TImage::MaxExtent && height <= TImage::MaxExtent;
+  image.SetWidth(fits ? static_cast<int32_t>(width) : 0);
+  image.SetHeight(fits ? static_cast<int32_t>(height) : 0);
+  if (sheetHost != nullptr) sheetHost->SheetResized();
+  if (!fits) return false;
+  if (Count == 0) return true;
+
+  if (FitBitmap(image) == nullptr) {
+    image.EmptyPicture();
+    image.SetHeight(0);
+    if (sheetHost != nullptr) sheetHost->SheetResized();
+    return false;
+  }
+  int32_t drawn = 0;
+  for (int32_t y = 0; y < image.Height(); y += CellHeight) {
+    for (int32_t x = 0; x < image.Width(); x += CellWidth) {
+      if (drawn == Count) return true;
+      DrawGlyph(image, x, y, drawn);
+      ++drawn;
+    }
+  }
+  return true;
+}

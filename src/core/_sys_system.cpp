@@ -1,0 +1,39 @@
+#include "_sys_system.h"
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+namespace {
+
+TNoticeSink& Sink() {
+  static TNoticeSink sink;
+  return sink;
+}
+
+}  // namespace
+
+TNoticeSink SetNoticeSink(TNoticeSink sink) { return std::exchange(Sink(), std::move(sink)); }
+
+int32_t ShowNotice(const char* caption, const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  const int written = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (written < 0) text[0] = '\0';
+
+  if (const TNoticeSink& sink = Sink()) return sink(caption, text);
+  std::fprintf(stderr, "%s: %s\n", caption, text);
+  return IDOK;
+}
+
+int32_t FileSizeOf(const char* fileName) {
+  struct stat entry;
+  if (fileName == nullptr || ::stat(fileName, &entry) != 0) return 0;
+  if (entry.st_size > std::numeric_limits<int32_t>::max()) return FileSizeTooLarge;
+  return static_cast<int32_t>(entry.st_size);
+}

@@ -1,0 +1,277 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+
+#include "test_support.h"
+
+namespace {
+
+const std::string Fixtures = TESVIRK_FIXTURES;
+
+std::string Fixture(const char* name) { return Fixtures + "/" + name; }
+
+// The held glyph bytes, whatever the kind.
+Bytes Held() {
+  const uint8_t* glyphs = FontStore.Kind == 1 ? FontStore.Glyphs1Byte : FontStore.Glyphs2Byte;
+  const size_t size = static_cast<size_t>(FontStore.Count) * (FontStore.Kind == 1 ? 16 : 32);
+  return glyphs == nullptr ? Bytes() : Bytes(glyphs, glyphs + size);
+}
+
+}  // namespace
+
+struct CountCase {
+  const char* name;
+  size_t fileSize;
+  int32_t kind;
+  StoreState expected;
+};
+
+class LoadCounts : public StoreTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(LoadCounts, TakesWholeGlyphsOnly) {
+  const CountCase& c = GetParam();
+  const Bytes file = RandomBytes(c.fileSize, 1);
+  WriteBytes(dir / "font.fnt", file);
+
+  EXPECT_TRUE(FontStore.Load((dir / "font.fnt").c_str(), c.kind));
+  EXPECT_EQ(StateOf(FontStore), c.expected);
+  const size_t glyphBytes = c.kind == 1 ? 16 : 32;
+  EXPECT_EQ(Held(), Bytes(file.begin(), file.begin() + c.expected.count * glyphBytes));
+  EXPECT_TRUE(notices.seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LoadCounts,
+    ::testing::Values(CountCase{"hundred_as_kind1", 100, 1, {1, 6, 8, 16, true, true, false}},
+                      CountCase{"hundred_as_kind2", 100, 2, {2, 3, 16, 16, true, false, true}},
+                      CountCase{"sixtyfour_as_kind1", 64, 1, {1, 4, 8, 16, true, true, false}},
+                      CountCase{"sixtyfour_as_kind2", 64, 2, {2, 2, 16, 16, true, false, true}},
+                      CountCase{"one_glyph_kind1", 16, 1, {1, 1, 8, 16, true, true, false}},
+                      CountCase{"one_glyph_and_a_byte_kind2", 33, 2, {2, 1, 16, 16, true, false, true}},
+                      CountCase{"empty_kind1", 0, 1, {1, 0, 8, 16, false, true, false}},
+                      CountCase{"short_kind1", 15, 1, {1, 0, 8, 16, false, true, false}},
+                      CountCase{"short_kind2", 31, 2, {2, 0, 16, 16, false, false, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, SaveWritesBackExactlyTheWholeGlyphs) {
+  struct Case {
+    const char* fixture;
+    int32_t kind;
+    size_t written;
+  };
+  const Case cases[] = {{"tail_not_a_whole_glyph.fnt", 1, 96}, {"tail_not_a_whole_glyph.fnt", 2, 96}};
+  for (const Case& c : cases) {
+    const Bytes original = ReadBytes(Fixture(c.fixture));
+    ASSERT_TRUE(FontStore.Load(Fixture(c.fixture).c_str(), c.kind));
+    ASSERT_TRUE(FontStore.Save((dir / "copy.fnt").c_str()));
+    EXPECT_EQ(ReadBytes(dir / "copy.fnt"), Bytes(original.begin(), original.begin() + c.written));
+  }
+
+  // A whole-glyph file comes back identical, and saving replaces what was there.
+  const Bytes whole = RandomBytes(32 * 300, 2);
+  WriteBytes(dir / "whole.fnt", whole);
+  WriteBytes(dir / "copy.fnt", Bytes(50000, 0xAA));
+  ASSERT_TRUE(FontStore.Load((dir / "whole.fnt").c_str(), 2));
+  ASSERT_TRUE(FontStore.Save((dir / "copy.fnt").c_str()));
+  EXPECT_EQ(ReadBytes(dir / "copy.fnt"), whole);
+  EXPECT_TRUE(notices.seen.empty());
+}
+
+TEST_F(StoreTest, NothingToSaveWritesNothingAndSaysNothing) {
+  EXPECT_FALSE(FontStore.Save((dir / "never.fnt").c_str()));
+  ASSERT_TRUE(FontStore.Load(Fixture("shorter_than_one_glyph.fnt").c_str(), 1));
+  EXPECT_FALSE(FontStore.Save((dir / "never.fnt").c_str()));
+  EXPECT_FALSE(fs::exists(dir / "never.fnt"));
+  EXPECT_TRUE(notices.seen.empty());
+}
+
+TEST_F(StoreTest, ShortReadLeavesBlankGlyphBytes) {
+  // A sysfs attribute claims 4096 bytes and yields a few dozen: a real short read.
+  const char* candidates[] = {"/sys/kernel/mm/transparent_hugepage/enabled",
+                              "/sys/kernel/profiling", "/sys/kernel/uevent_seqnum"};
+  for (const char* path : candidates) {
+    if (FileSizeOf(path) != 4096) continue;
+    ASSERT_TRUE(FontStore.Load(path, 1));
+    ASSERT_EQ(FontStore.Count, 256);
+    const Bytes held = Held();
+    const Bytes content = ReadBytes(path);
+    ASSERT_LT(content.size(), held.size());
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), held.begin()));
+    EXPECT_TRUE(std::all_of(held.begin() + static_cast<long>(content.size()), held.end(),
+                            [](uint8_t b) { return b == 0; }));
+    return;
+  }
+  GTEST_SKIP() << "no file here claims more bytes than it yields";
+}
+
+TEST_F(StoreTest, ReplacingAFontKeepsOnlyTheNewKindsBuffer) {
+  WriteBytes(dir / "font.fnt", RandomBytes(640, 3));
+  ASSERT_TRUE(FontStore.Load((dir / "font.fnt").c_str(), 2));
+  ASSERT_TRUE(FontStore.Load((dir / "font.fnt").c_str(), 1));
+  EXPECT_EQ(StateOf(FontStore), (StoreState{1, 40, 8, 16, true, true, false}));
+
+  FontStore.Clear();
+  FontStore.Clear();
+  EXPECT_EQ(StateOf(FontStore), EmptyStore);
+}
+
+// Each failing load shows one notice, returns false and leaves the store empty, even when a
+// font was held before; and a good font loads right after.
+struct BadLoad {
+  const char* name;
+  std::function<std::string(const TempDir&)> make;
+  int32_t kind;
+  const char* message;
+};
+
+class LoadFailures : public StoreTest, public ::testing::WithParamInterface<BadLoad> {};
+
+TEST_P(LoadFailures, TellTheUserAndLeaveTheStoreEmpty) {
+  const BadLoad& c = GetParam();
+  const std::string good = dir / "good.fnt";
+  WriteBytes(good, RandomBytes(32 * 10, 4));
+  ASSERT_TRUE(FontStore.Load(good.c_str(), 2));
+
+  const std::string path = c.make(dir);
+  // A FIFO must not block the load: run it aside and give up after a few seconds.
+  auto load = std::async(std::launch::async, [&] { return FontStore.Load(path.c_str(), c.kind); });
+  ASSERT_EQ(load.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "load blocked";
+  EXPECT_FALSE(load.get());
+  EXPECT_EQ(notices.seen, std::vector<std::string>{Notice(c.message)});
+  EXPECT_EQ(StateOf(FontStore), EmptyStore);
+
+  EXPECT_TRUE(FontStore.Load(good.c_str(), 1));
+  EXPECT_EQ(FontStore.Count, 20);
+}
+
+std::string MakeSparse(const TempDir& dir, off_t size) {
+  const std::string path = dir / "sparse.fnt";
+  WriteBytes(path, {});
+  if (::truncate(path.c_str(), size) != 0) ADD_FAILURE() << std::strerror(errno);
+  return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, LoadFailures,
+    ::testing::Values(
+        BadLoad{"missing_file", [](const TempDir& d) { return d / "missing.fnt"; }, 1,
+                notice::CannotOpen},
+        BadLoad{"directory", [](const TempDir& d) { return d.Path().string(); }, 1,
+                notice::CannotOpen},
+        BadLoad{"fifo",
+                [](const TempDir& d) {
+                  ::mkfifo((d / "pipe.fnt").c_str(), 0600);
+                  return d / "pipe.fnt";
+                },
+                2, notice::CannotOpen},
+        BadLoad{"dev_zero", [](const TempDir&) { return std::string("/dev/zero"); }, 1,
+                notice::CannotOpen},
+        BadLoad{"dev_null", [](const TempDir&) { return std::string("/dev/null"); }, 2,
+                notice::CannotOpen},
+        BadLoad{"kind_0", [](const TempDir& d) { return d / "good.fnt"; }, 0, notice::WrongFormat},
+        BadLoad{"kind_3", [](const TempDir& d) { return d / "good.fnt"; }, 3, notice::WrongFormat},
+        BadLoad{"size_beyond_32_bits",
+                [](const TempDir& d) { return MakeSparse(d, (off_t{1} << 31) + 1); }, 2,
+                notice::TooLarge},
+        BadLoad{"sheet_taller_than_a_widget",
+                [](const TempDir& d) { return MakeSparse(d, off_t{1} << 30); }, 1,
+                notice::SheetTooLarge}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, SaveFailuresAreReportedAndKeepTheFont) {
+  const Bytes font = RandomBytes(16 * 30, 5);
+  WriteBytes(dir / "good.fnt", font);
+  ASSERT_TRUE(FontStore.Load((dir / "good.fnt").c_str(), 1));
+  fs::create_directory(dir / "folder");
+
+  struct Case {
+    std::string path;
+    const char* message;
+  };
+  const Case cases[] = {{dir / "missing/folder/x.fnt", notice::CannotCreate},
+                        {dir / "folder", notice::CannotCreate},
+                        {"/dev/full", notice::CannotWrite}};
+  for (const Case& c : cases) {
+    notices.seen.clear();
+    EXPECT_FALSE(FontStore.Save(c.path.c_str())) << c.path;
+    EXPECT_EQ(notices.seen, std::vector<std::string>{Notice(c.message)}) << c.path;
+    EXPECT_EQ(StateOf(FontStore), (StoreState{1, 30, 8, 16, true, true, false}));
+  }
+  EXPECT_TRUE(FontStore.Save((dir / "elsewhere.fnt").c_str()));
+  EXPECT_EQ(ReadBytes(dir / "elsewhere.fnt"), font);
+}
+
+TEST_F(StoreTest, SaveOverAReadOnlyFileIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  WriteBytes(dir / "good.fnt", RandomBytes(32, 6));
+  WriteBytes(dir / "locked.fnt", Bytes(8, 1));
+  ::chmod((dir / "locked.fnt").c_str(), 0444);
+  ASSERT_TRUE(FontStore.Load((dir / "good.fnt").c_str(), 1));
+  EXPECT_FALSE(FontStore.Save((dir / "locked.fnt").c_str()));
+  EXPECT_EQ(notices.seen, std::vector<std::string>{Notice(notice::CannotCreate)});
+  EXPECT_EQ(ReadBytes(dir / "locked.fnt"), Bytes(8, 1));
+}
+
+TEST_F(StoreTest, NamesInKoreanAndInBytesThatAreNotUtf8) {
+  const std::string names[] = {"한글 글꼴.Fnt", std::string("\xff\xfe bad \xc3(.fnt")};
+  for (const std::string& name : names) {
+    const Bytes font = RandomBytes(64, 7);
+    WriteBytes(dir / name, font);
+    ASSERT_TRUE(FontStore.Load((dir / name).c_str(), 1)) << name;
+    ASSERT_TRUE(FontStore.Save((dir / (name + ".copy")).c_str()));
+    EXPECT_EQ(ReadBytes(dir / (name + ".copy")), font);
+  }
+  EXPECT_TRUE(notices.seen.empty());
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Runs `body` in a child whose address space is capped at `limit` bytes; the child's exit
+// code tells whether its expectations held.
+void UnderMemoryLimit(rlim_t limit, const std::function<bool()>& body) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit cap{limit, limit};
+    ::setrlimit(RLIMIT_AS, &cap);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "child died with signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(StoreTest, MemoryThatCannotBeHadIsReportedNotFatal) {
+  const std::string huge = MakeSparse(dir, off_t{1} << 30);  // 1 GiB: 8.6 GB of kind-2 sheet
+  const std::string good = dir / "good.fnt";
+  WriteBytes(good, RandomBytes(32 * 100, 8));
+
+  struct Case {
+    const char* what;
+    rlim_t limit;
+  };
+  // Below 1 GiB the glyph buffer cannot be had; above it, the sheet cannot.
+  const Case cases[] = {{"glyph buffer", rlim_t{512} << 20}, {"sheet", rlim_t{3} << 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnderMemoryLimit(c.limit, [&] {
+      MemoryHost host;
+      const bool failed = !FontStore.Load(huge.c_str(), 2);
+      const bool told = notices.seen == std::vector<std::string>{Notice(notice::OutOfMemory)};
+      const bool empty = StateOf(FontStore) == EmptyStore;
+      const bool sheetEmpty = host.sheet.Height() == 0 && host.sheet.Picture().Peek() == nullptr;
+      const bool recovers = FontStore.Load(good.c_str(), 2) && FontStore.Count == 100 &&
+                            host.sheet.Picture().Peek() != nullptr;
+      std::fprintf(stderr, "failed %d told %d empty %d sheetEmpty %d recovers %d\n", failed,
+                   told, empty, sheetEmpty, recovers);
+      return failed && told && empty && sheetEmpty && recovers;
+    });
+  }
+}
+#endif
