@@ -1,0 +1,83 @@
+// The main window: tool bar, information bar and the scrolling glyph sheet with its frame.
+#pragma once
+
+#include <QMainWindow>
+
+#include "Src_quorvin.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class TFileDialog;
+class TImageWidget;
+class TPanel;
+class TScrollBox;
+class TShape;
+class TSpeedButton;
+
+// What closing a window does, as its close handler may change it.
+enum class TCloseAction { None, Hide, Free, Minimize };
+
+class TMainWin : public QMainWindow, public TSheetHost {
+  Q_OBJECT
+
+ public:
+  explicit TMainWin(QWidget* owner = nullptr);
+  ~TMainWin() override;
+
+  // The window's client area below its menu bar.
+  QWidget* Client() const { return client_; }
+
+  QMenuBar* MainMenu1;
+  QMenu* N1;
+  QAction* N2;
+  QAction* Menu_Load;
+  QAction* Menu_Save;
+  QAction* Menu_Exit;
+  TPanel* Panel_BtnBox;
+  TSpeedButton* Btn_Load;
+  TSpeedButton* Btn_Save;
+  TSpeedButton* Btn_Exit;
+  TFileDialog* Dial_Open;
+  TFileDialog* Dial_Save;
+  TScrollBox* Sb_Font;
+  TPanel* Panel_Font;
+  TImageWidget* Image_Font;
+  TShape* Shape_Box;
+  TPanel* Panel_Info;
+  TPanel* Panel_Char;
+  TImageWidget* Image_Char;
+  QLabel* Label1;
+  QLabel* Panel_FontNumber;
+  QLabel* Panel_CurrNumber;
+  QLabel* Label2;
+
+  void Menu_LoadClick(QObject* Sender);
+  void Menu_SaveClick(QObject* Sender);
+  void Menu_ExitClick(QObject* Sender);
+  void Btn_LoadClick(QObject* Sender);
+  void Btn_SaveClick(QObject* Sender);
+  void Btn_ExitClick(QObject* Sender);
+  void FormResize(QObject* Sender);
+  void FormClose(QObject* Sender, TCloseAction& Action);
+  void Image_FontMouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+  void Image_CharClick(QObject* Sender);
+  void Shape_BoxMouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                          int X, int Y);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TImage& SheetImage() override;
+  void SheetResized() override;
+  // The number of the cell the frame marks, from the frame's position.
+  int MarkedCell() const;
+
+  QWidget* client_;
+};
+
+// The one main window, once start-up has made it.
+extern TMainWin* MainWin;

@@ -1,0 +1,72 @@
+#include "Ui_app.h"
+
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
+
+#include "_sys_system.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Raised for anything thrown that is not a std::exception.
+class UnknownError final : public std::exception {
+ public:
+  const char* what() const noexcept override { return "알 수 없는 오류가 발생했습니다."; }
+};
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  SetNoticeSink(nullptr);
+  Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  auto* translator = new QTranslator(this);
+  if (translator->load(QStringLiteral("qtbase_ko"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(translator);
+
+  SetNoticeSink([this](const char* caption, const char* text) {
+    return MessageBox(QString::fromUtf8(text), QString::fromUtf8(caption));
+  });
+}
+
+int TApplication::MessageBox(const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, activeWindow());
+  box.setObjectName(QStringLiteral("NoticeBox"));
+  box.exec();
+  return IDOK;
+}
+
+void TApplication::ShowException(const std::exception& error) {
+  QMessageBox box(QMessageBox::Critical, Title, QString::fromUtf8(error.what()), QMessageBox::Ok,
+                  activeWindow());
+  box.setObjectName(QStringLiteral("ExceptionBox"));
+  box.exec();
+}
+
+void TApplication::ShowSafely(const std::exception& error) noexcept {
+  try {
+    ShowException(error);
+  } catch (...) {
+    // Nothing is left to tell the user with; the loop must go on all the same.
+  }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    ShowSafely(error);
+  } catch (...) {
+    ShowSafely(UnknownError());
+  }
+  return false;
+}

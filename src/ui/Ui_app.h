@@ -1,0 +1,36 @@
+// The application object: title, message boxes, and the last stop for exceptions.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+
+class TApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  // Loads Qt's own Korean texts for its stock dialogs and buttons, and routes the font
+  // store's notices into MessageBox.
+  void Initialize();
+
+  // Caption of the boxes the application shows on its own behalf.
+  QString Title;
+
+  // A modal box with `text` under `caption` and one OK button; returns the button's code.
+  int MessageBox(const QString& text, const QString& caption);
+  // Shows what `error` says in a modal box with the error icon, captioned with Title.
+  void ShowException(const std::exception& error);
+
+  // Qt cannot carry an exception through its event loop: each one stops here, is shown,
+  // and the loop goes on.
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  void ShowSafely(const std::exception& error) noexcept;
+};
+
+// The one application object, while it exists.
+extern TApplication* Application;

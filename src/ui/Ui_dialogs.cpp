@@ -1,0 +1,89 @@
+#include "Ui_dialogs.h"
+
+#include <dirent.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <memory>
+
+namespace {
+
+QStringList NameFilters(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    filters << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(';', ' '));
+  return filters;
+}
+
+// The entry of folder `folder` whose name Qt shows as `shown`, or `shown` in UTF-8.
+QByteArray FindEntry(const QByteArray& folder, const QString& shown) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.isEmpty() ? "." : folder.constData()),
+                                          &::closedir);
+  if (dir) {
+    while (const dirent* entry = ::readdir(dir.get())) {
+      if (QFile::decodeName(entry->d_name) == shown) return QByteArray(entry->d_name);
+    }
+  }
+  return QFile::encodeName(shown);
+}
+
+}  // namespace
+
+std::string NativeFileName(const QString& path) {
+  if (!path.contains(QChar::ReplacementCharacter)) return QFile::encodeName(path).toStdString();
+
+  QByteArray resolved = path.startsWith(QLatin1Char('/')) ? QByteArray("/") : QByteArray();
+  for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (!resolved.isEmpty() && !resolved.endsWith('/')) resolved += '/';
+    resolved += part.contains(QChar::ReplacementCharacter)
+                    ? FindEntry(resolved.isEmpty() ? QByteArray(".") : resolved, part)
+                    : QFile::encodeName(part);
+  }
+  return resolved.toStdString();
+}
+
+TFileDialog::TFileDialog(QWidget* owner, const QString& name, TKind kind, const QString& title,
+                         const QString& filter, int filterIndex, const QString& defaultExt)
+    : QObject(owner),
+      FilterIndex(filterIndex),
+      owner_(owner),
+      kind_(kind),
+      title_(title),
+      nameFilters_(NameFilters(filter)),
+      defaultExt_(defaultExt) {
+  setObjectName(name);
+}
+
+QFileDialog* TFileDialog::Dialog() {
+  if (dialog_) return dialog_;
+  dialog_ = new QFileDialog(owner_, title_);
+  dialog_->setObjectName(objectName() + QStringLiteral("Window"));
+  dialog_->setOption(QFileDialog::DontUseNativeDialog);
+  // No question before a file is replaced, and a typed name of a missing file is taken as it
+  // is: the font store reports what cannot be opened.
+  dialog_->setOption(QFileDialog::DontConfirmOverwrite);
+  dialog_->setAcceptMode(kind_ == Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog_->setFileMode(QFileDialog::AnyFile);
+  dialog_->setNameFilters(nameFilters_);
+  dialog_->setDefaultSuffix(defaultExt_);
+  // Fonts of the DOS era are named FONT.FNT: the patterns match whatever the case.
+  dialog_->setFilter(dialog_->filter() & ~QDir::CaseSensitive);
+  return dialog_;
+}
+
+bool TFileDialog::Execute() {
+  if (Responder) return Responder(*this);
+
+  QFileDialog* dialog = Dialog();
+  if (FilterIndex >= 1 && FilterIndex <= nameFilters_.size())
+    dialog->selectNameFilter(nameFilters_[FilterIndex - 1]);
+  if (!FileName.empty()) dialog->selectFile(QFile::decodeName(FileName.c_str()));
+
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+  FileName = NativeFileName(dialog->selectedFiles().constFirst());
+  const qsizetype chosen = nameFilters_.indexOf(dialog->selectedNameFilter());
+  if (chosen >= 0) FilterIndex = static_cast<int>(chosen) + 1;
+  return true;
+}

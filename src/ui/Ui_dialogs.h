@@ -1,0 +1,50 @@
+// The open and save dialogs: Qt's own file dialog, the same on every desktop.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+
+class QFileDialog;
+class QWidget;
+
+class TFileDialog : public QObject {
+  Q_OBJECT
+
+ public:
+  enum TKind { Open, Save };
+
+  // `filter` lists names and patterns separated by '|': "name|*.ext|name|*.ext".
+  TFileDialog(QWidget* owner, const QString& name, TKind kind, const QString& title,
+              const QString& filter, int filterIndex, const QString& defaultExt);
+
+  // Shows the dialog modally, starting from the last accepted name and filter entry. True
+  // when the user accepts; FileName and FilterIndex then hold the choice.
+  bool Execute();
+
+  // The accepted file's full path, in the bytes the file system knows it by.
+  std::string FileName;
+  // The chosen filter entry, counted from 1.
+  int FilterIndex;
+
+  // When set, Execute asks this instead of a person, so that tests never wait on a dialog.
+  std::function<bool(TFileDialog&)> Responder;
+
+  // The Qt dialog, made on first use and kept while the window lives.
+  QFileDialog* Dialog();
+
+ private:
+  QWidget* owner_;
+  TKind kind_;
+  QString title_;
+  QStringList nameFilters_;
+  QString defaultExt_;
+  QPointer<QFileDialog> dialog_;
+};
+
+// The bytes of `path` as the file system names it. A name whose bytes are not UTF-8 reaches
+// Qt with those bytes replaced; they are found again in the folder that holds the entry.
+std::string NativeFileName(const QString& path);

@@ -1,0 +1,29 @@
+// Captures the notices the program shows, instead of a box that waits for a person.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Src_quorvin.h"
+#include "_sys_system.h"
+
+// Every notice shown while it lives, as "caption|text".
+class NoticeLog {
+ public:
+  NoticeLog() {
+    previous_ = SetNoticeSink([this](const char* caption, const char* text) {
+      seen.push_back(std::string(caption) + "|" + text);
+      return IDOK;
+    });
+  }
+  ~NoticeLog() { SetNoticeSink(previous_); }
+  NoticeLog(const NoticeLog&) = delete;
+  NoticeLog& operator=(const NoticeLog&) = delete;
+
+  std::vector<std::string> seen;
+
+ private:
+  TNoticeSink previous_;
+};
+
+inline std::string Notice(const char* text) { return std::string(notice::Caption) + "|" + text; }

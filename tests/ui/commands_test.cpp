@@ -1,0 +1,213 @@
+// Loading, saving and quitting through the menu and the tool buttons.
+#include <QLabel>
+#include <memory>
+
+#include "Form_main.h"
+#include "Ui_controls.h"
+#include "Ui_image.h"
+#include "ui_test_util.h"
+
+class CommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<TempDir>();
+    notices_ = std::make_unique<NoticeLog>();
+    window_ = std::make_unique<TMainWin>();
+    MainWin = window_.get();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    font100_ = RandomBytes(32 * 100, 21);
+    WriteBytes(Path("hundred.fnt"), font100_);
+  }
+
+  void cleanup() {
+    MainWin = nullptr;
+    window_.reset();
+    notices_.reset();
+    dir_.reset();
+    FontStore.Clear();
+  }
+
+  // What a load command leaves behind, by path and outcome. Before it, a 2-byte font of
+  // 100 glyphs was loaded through the menu, so the count panel still reads "0", and the
+  // frame was moved onto a cell.
+  void outcomes_data() {
+    QTest::addColumn<bool>("button");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("countPanel");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<int>("previewWidth");
+    QTest::addColumn<bool>("sheetRedrawn");
+    QTest::addColumn<int>("noticesShown");
+
+    QTest::newRow("button, cancelled") << true << "cancel" << 100 << "100" << QSize(16, 16) << 16
+                                       << false << 0;
+    QTest::newRow("menu, cancelled") << false << "cancel" << 100 << "0" << QSize(16, 16) << 16
+                                     << false << 0;
+    QTest::newRow("button, failed") << true << "fail" << 0 << "0" << QSize(16, 16) << 16 << false
+                                    << 1;
+    QTest::newRow("menu, failed") << false << "fail" << 0 << "0" << QSize(16, 16) << 16 << false
+                                  << 1;
+    QTest::newRow("button, loaded") << true << "load" << 200 << "200" << QSize(8, 16) << 8 << true
+                                    << 0;
+    QTest::newRow("menu, loaded") << false << "load" << 200 << "0" << QSize(8, 16) << 8 << true
+                                  << 0;
+  }
+
+  void outcomes() {
+    QFETCH(bool, button);
+    QFETCH(QString, outcome);
+    QFETCH(int, count);
+    QFETCH(QString, countPanel);
+    QFETCH(QSize, frame);
+    QFETCH(int, previewWidth);
+    QFETCH(bool, sheetRedrawn);
+    QFETCH(int, noticesShown);
+
+    Accept(window_->Dial_Open, Path("hundred.fnt"), 2);
+    window_->Menu_LoadClick(nullptr);
+    window_->Image_FontMouseMove(nullptr, {}, 40, 20);
+    const QPoint framePos = window_->Shape_Box->pos();
+    const TBitmap* sheetBefore = window_->Image_Font->Picture().Peek();
+    QVERIFY(sheetBefore != nullptr);
+
+    if (outcome == "cancel") Cancel(window_->Dial_Open);
+    if (outcome == "fail") Accept(window_->Dial_Open, Path("missing.fnt"), 1);
+    if (outcome == "load") Accept(window_->Dial_Open, Path("hundred.fnt"), 1);
+    if (button)
+      window_->Btn_LoadClick(nullptr);
+    else
+      window_->Menu_LoadClick(nullptr);
+
+    QCOMPARE(FontStore.GetCount(), count);
+    QCOMPARE(window_->Panel_FontNumber->text(), countPanel);
+    QCOMPARE(window_->Shape_Box->size(), frame);
+    QVERIFY(window_->Shape_Box->isVisible());
+    QCOMPARE(window_->Shape_Box->pos(), framePos);
+    QCOMPARE(window_->Image_Char->width(), previewWidth);
+    QCOMPARE(window_->Panel_Char->size(), QSize(previewWidth + 2, 18));
+    QCOMPARE(window_->Image_Font->Picture().Peek() != sheetBefore, sheetRedrawn);
+    QVERIFY(window_->Image_Font->Picture().Peek() != nullptr);
+    QCOMPARE(static_cast<int>(notices_->seen.size()), noticesShown);
+  }
+
+  void buttonCancelledBeforeAnyLoadShowsZero() {
+    window_->Panel_FontNumber->setText("x");
+    Cancel(window_->Dial_Open);
+    window_->Btn_LoadClick(nullptr);
+    QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("0"));
+    QVERIFY(!window_->Shape_Box->isVisible());
+  }
+
+  void loadWithNoWholeGlyph() {
+    WriteBytes(Path("short.fnt"), Bytes(20, 0xFF));
+    Accept(window_->Dial_Open, Path("short.fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    QVERIFY(window_->Shape_Box->isVisible());
+    QCOMPARE(window_->Shape_Box->size(), QSize(16, 16));
+    QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("0"));
+    QCOMPARE(window_->Image_Font->size(), QSize(768, 0));
+    QCOMPARE(window_->Panel_Font->size(), QSize(770, 2));
+  }
+
+  void kindChangeResizesFrameAndPreview() {
+    const struct {
+      int kind;
+      QSize frame;
+      int preview;
+    } steps[] = {{2, {16, 16}, 16}, {1, {8, 16}, 8}, {2, {16, 16}, 16}};
+    for (const auto& step : steps) {
+      Accept(window_->Dial_Open, Path("hundred.fnt"), step.kind);
+      window_->Btn_LoadClick(nullptr);
+      QCOMPARE(window_->Shape_Box->size(), step.frame);
+      QCOMPARE(window_->Image_Char->size(), QSize(step.preview, 16));
+      QCOMPARE(window_->Panel_Char->size(), QSize(step.preview + 2, 18));
+      QCOMPARE(window_->Image_Font->Width(), 48 * step.preview);
+    }
+  }
+
+  void saveWritesTheBytesAndReplacesFiles() {
+    Accept(window_->Dial_Open, Path("hundred.fnt"), 1);
+    window_->Btn_LoadClick(nullptr);
+    WriteBytes(Path("out.fnt"), Bytes(99999, 1));
+    Accept(window_->Dial_Save, Path("out.fnt"));
+    window_->Btn_SaveClick(nullptr);
+    QVERIFY(ReadBytes(Path("out.fnt")) == font100_);
+
+    Accept(window_->Dial_Save, Path("menu.fnt"));
+    window_->Menu_SaveClick(nullptr);
+    QVERIFY(ReadBytes(Path("menu.fnt")) == font100_);
+    QVERIFY(notices_->seen.empty());
+  }
+
+  void saveWithNothingLoadedAsksButWritesNothing() {
+    bool asked = false;
+    window_->Dial_Save->Responder = [&](TFileDialog& d) {
+      asked = true;
+      d.FileName = Path("never.fnt");
+      return true;
+    };
+    window_->Btn_SaveClick(nullptr);
+    QVERIFY(asked);
+    QVERIFY(!fs::exists(Path("never.fnt")));
+    QVERIFY(notices_->seen.empty());
+  }
+
+  void saveFailureIsTold() {
+    Accept(window_->Dial_Open, Path("hundred.fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    Accept(window_->Dial_Save, "/dev/full");
+    window_->Menu_SaveClick(nullptr);
+    QCOMPARE(notices_->seen, std::vector<std::string>{Notice(notice::CannotWrite)});
+    QVERIFY(FontStore.IsLoaded());
+  }
+
+  void everyWayOfQuittingEmptiesTheStore_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("menu") << "menu";
+    QTest::newRow("button") << "button";
+    QTest::newRow("close box") << "close";
+  }
+
+  void everyWayOfQuittingEmptiesTheStore() {
+    QFETCH(QString, how);
+    Accept(window_->Dial_Open, Path("hundred.fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    QVERIFY(FontStore.IsLoaded());
+    if (how == "menu") window_->Menu_Exit->trigger();
+    if (how == "button") window_->Btn_Exit->click();
+    if (how == "close") window_->close();
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(FontStore.Kind, 0);
+    QVERIFY(FontStore.Glyphs2Byte == nullptr);
+  }
+
+  // The real tool button and menu item reach the handlers.
+  void buttonsAndMenuAreWired() {
+    int asked = 0;
+    window_->Dial_Open->Responder = [&](TFileDialog& d) {
+      ++asked;
+      d.FileName = Path("hundred.fnt");
+      d.FilterIndex = 2;
+      return true;
+    };
+    QTest::mouseClick(window_->Btn_Load, Qt::LeftButton);
+    QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("100"));
+    window_->Menu_Load->trigger();
+    QCOMPARE(asked, 2);
+  }
+
+ private:
+  std::string Path(const char* name) const { return *dir_ / name; }
+
+  std::unique_ptr<TempDir> dir_;
+  std::unique_ptr<NoticeLog> notices_;
+  std::unique_ptr<TMainWin> window_;
+  Bytes font100_;
+};
+
+TESVIRK_WIDGET_TEST_MAIN(CommandsTest)
+#include "commands_test.moc"

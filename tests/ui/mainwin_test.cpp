@@ -1,0 +1,326 @@
+// The main window as built: components, the layout rule, notices and the exception box.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QToolButton>
+#include <memory>
+
+#include "Form_main.h"
+#include "Ui_controls.h"
+#include "Ui_image.h"
+#include "ui_test_util.h"
+
+namespace {
+
+// A sheet of `glyphs` glyphs of `kind`, loaded through the store as the program does.
+void LoadFont(const TempDir& dir, int kind, int glyphs) {
+  const std::string path = dir / "font.fnt";
+  WriteBytes(path, RandomBytes(static_cast<size_t>(glyphs) * 16 * kind, 11));
+  QVERIFY(FontStore.Load(path.c_str(), kind));
+}
+
+}  // namespace
+
+class MainWinTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    window_ = std::make_unique<TMainWin>();
+    MainWin = window_.get();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  void cleanup() {
+    MainWin = nullptr;
+    window_.reset();
+    FontStore.Clear();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
+            std::none_of(QApplication::topLevelWidgets().cbegin(),
+                         QApplication::topLevelWidgets().cend(),
+                         [](QWidget* w) { return w->isVisible(); }));
+  }
+
+  void components_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<int>("cursor");
+
+    const int hand = Qt::PointingHandCursor;
+    const int arrow = Qt::ArrowCursor;
+    const struct {
+      const char* name;
+      const char* parent;
+      QRect geometry;
+      bool visible;
+      int cursor;
+    } rows[] = {
+        {"Panel_BtnBox", "Client", {0, 0, 792, 41}, true, arrow},
+        {"Btn_Load", "Panel_BtnBox", {8, 8, 29, 25}, true, hand},
+        {"Btn_Save", "Panel_BtnBox", {44, 8, 29, 25}, true, hand},
+        {"Btn_Exit", "Panel_BtnBox", {80, 8, 29, 25}, true, hand},
+        {"Sb_Font", "Client", {0, 88, 792, 465}, true, arrow},
+        {"Image_Font", "Panel_Font", {1, 1, 768, 472}, true, hand},
+        {"Shape_Box", "Panel_Font", {280, 208, 65, 65}, false, hand},
+        {"Panel_Info", "Client", {0, 44, 792, 41}, true, arrow},
+        {"Panel_Char", "Panel_Info", {8, 12, 18, 18}, true, arrow},
+        {"Image_Char", "Panel_Char", {1, 1, 16, 16}, true, arrow},
+        {"Panel_FontNumber", "Panel_Info", {94, 12, 61, 21}, true, arrow},
+        {"Panel_CurrNumber", "Panel_Info", {236, 12, 61, 21}, true, arrow},
+    };
+    for (const auto& row : rows)
+      QTest::newRow(row.name) << row.name << row.parent << row.geometry << row.visible
+                              << row.cursor;
+  }
+
+  void components() {
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, visible);
+    QFETCH(int, cursor);
+    auto* widget = window_->findChild<QWidget*>(name);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QCOMPARE(widget->geometry(), geometry);
+    QCOMPARE(widget->isVisible(), visible);
+    QCOMPARE(static_cast<int>(widget->cursor().shape()), cursor);
+  }
+
+  void texts() {
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Tesvirk Ver 1.0"));
+    QCOMPARE(window_->Client()->size(), QSize(792, 553));
+    QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("0"));
+    QCOMPARE(window_->Panel_CurrNumber->text(), QStringLiteral("0"));
+    QCOMPARE(window_->Panel_FontNumber->alignment(), Qt::AlignCenter);
+    QCOMPARE(window_->Label1->text(), QStringLiteral("총 갯수"));
+    QCOMPARE(window_->Label1->pos(), QPoint(44, 16));
+    QCOMPARE(window_->Label2->text(), QStringLiteral("글꼴 번호"));
+    QCOMPARE(window_->Label2->pos(), QPoint(172, 16));
+
+    const QList<QAction*> bar = window_->MainMenu1->actions();
+    QCOMPARE(bar.size(), 2);
+    QCOMPARE(bar[0]->text(), QStringLiteral("파일"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("기능"));
+    QVERIFY(bar[1]->menu() == nullptr);
+    QStringList items;
+    for (QAction* item : window_->N1->actions()) items << item->text();
+    QCOMPARE(items, (QStringList{"불러오기", "저장하기", "끝내기"}));
+
+    const std::pair<QToolButton*, const char*> buttons[] = {{window_->Btn_Load, "불러오기"},
+                                                            {window_->Btn_Save, "저장하기"},
+                                                            {window_->Btn_Exit, "끝내기"}};
+    for (const auto& [button, hint] : buttons) {
+      QCOMPARE(button->toolTip(), QString::fromUtf8(hint));
+      QCOMPARE(button->text(), QString());
+      QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+      QVERIFY(!button->icon().isNull());
+      // The picture's transparent colour shows the button face, not purple or olive.
+      const QImage icon = button->icon().pixmap(16, 16).toImage();
+      QCOMPARE(qAlpha(icon.pixel(0, 15)), 0);
+    }
+    QVERIFY(!window_->windowIcon().isNull());
+  }
+
+  void koreanFont() {
+    const QFont font = window_->Label1->font();
+    QCOMPARE(font.pixelSize(), 13);
+    QVERIFY(QFontMetrics(font).inFont(QChar(0xAE00)));  // 글
+    QVERIFY(QFontMetrics(font).inFont(QChar(0xAC2F)));  // 갯
+  }
+
+  void dialogs() {
+    QFileDialog* open = window_->Dial_Open->Dialog();
+    QCOMPARE(open->windowTitle(), QStringLiteral("글꼴 불러오기"));
+    QCOMPARE(open->nameFilters(), (QStringList{"1 Byte 글꼴 (*.Fnt)", "2 Byte 글꼴 (*.Fnt)"}));
+    QCOMPARE(window_->Dial_Open->FilterIndex, 2);
+    QCOMPARE(open->defaultSuffix(), QStringLiteral("Fnt"));
+    QVERIFY(open->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(open->fileMode(), QFileDialog::AnyFile);
+
+    QFileDialog* save = window_->Dial_Save->Dialog();
+    QCOMPARE(save->windowTitle(), QStringLiteral("글꼴 저장하기"));
+    QCOMPARE(save->nameFilters(), QStringList{"글꼴파일 (*.Fnt)"});
+    QCOMPARE(window_->Dial_Save->FilterIndex, 1);
+    QCOMPARE(save->defaultSuffix(), QStringLiteral("Fnt"));
+    QVERIFY(save->testOption(QFileDialog::DontConfirmOverwrite));
+  }
+
+  // The real dialog: its filter lists FONT.FNT whatever the case, it takes a typed name of a
+  // missing file, adds the extension, and starts the next time from the last choice.
+  void openDialogAsAPersonUsesIt() {
+    TempDir dir;
+    for (const char* name : {"FONT.FNT", "hangul.fnt", "Mixed.FnT", "notes.txt"})
+      WriteBytes(dir / name, Bytes(32));
+    const QString folder = QString::fromStdString(dir.Path().string());
+    QFileDialog* dialog = window_->Dial_Open->Dialog();
+    dialog->setDirectory(folder);
+
+    QStringList listed;
+    OnNextModal([&](QWidget* modal) {
+      auto* view = modal->findChild<QListView*>(QStringLiteral("listView"));
+      QTRY_VERIFY(view != nullptr && view->model()->rowCount(view->rootIndex()) == 3);
+      for (int row = 0; row < 3; ++row)
+        listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+      modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->setCurrentIndex(0);
+      modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(folder + "/new");
+      QTest::keyClick(modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
+                      Qt::Key_Return);
+    });
+    QVERIFY(window_->Dial_Open->Execute());
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"FONT.FNT", "Mixed.FnT", "hangul.fnt"}));
+    QCOMPARE(QString::fromStdString(window_->Dial_Open->FileName), folder + "/new.Fnt");
+    QCOMPARE(window_->Dial_Open->FilterIndex, 1);
+
+    QString offered;
+    QString filter;
+    OnNextModal([&](QWidget* modal) {
+      auto* dialogShown = static_cast<QFileDialog*>(modal);
+      offered = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+      filter = dialogShown->selectedNameFilter();
+      dialogShown->reject();
+    });
+    QVERIFY(!window_->Dial_Open->Execute());
+    QCOMPARE(offered, QStringLiteral("new.Fnt"));
+    QCOMPARE(filter, QStringLiteral("1 Byte 글꼴 (*.Fnt)"));
+    QCOMPARE(window_->Dial_Open->FilterIndex, 1);
+  }
+
+  void nonUtf8NamesComeBackAsTheirBytes() {
+    TempDir dir;
+    const std::string raw = dir / "\xff\xfe-\xc3(.Fnt";
+    WriteBytes(raw, Bytes(16));
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(raw));
+    QVERIFY(shown.contains(QChar::ReplacementCharacter));
+    QCOMPARE(NativeFileName(shown), raw);
+    QCOMPARE(NativeFileName(QStringLiteral("/tmp/한글.Fnt")), std::string("/tmp/한글.Fnt"));
+  }
+
+  // The layout rule, centring with truncation toward zero; offsets may be negative.
+  void layoutRule_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("glyphs");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QSize>("framed");
+    QTest::addColumn<QPoint>("offset");
+    QTest::newRow("at start") << 0 << -1 << QSize(792, 553) << QSize(770, 474) << QPoint(11, -4);
+    QTest::newRow("2-byte sheet") << 2 << 96 << QSize(792, 553) << QSize(770, 34)
+                                  << QPoint(11, 215);
+    QTest::newRow("1-byte sheet") << 1 << 96 << QSize(792, 553) << QSize(386, 34)
+                                  << QPoint(203, 215);
+    QTest::newRow("odd difference") << 1 << 48 * 3 << QSize(792, 553) << QSize(386, 50)
+                                    << QPoint(203, 207);
+    QTest::newRow("taller than the area")
+        << 2 << 48 * 49 << QSize(792, 554) << QSize(770, 786) << QPoint(11, -160);
+    QTest::newRow("wider than the area")
+        << 2 << 48 << QSize(700, 553) << QSize(770, 18) << QPoint(-35, 223);
+    QTest::newRow("no room below the bars")
+        << 1 << 48 << QSize(792, 88) << QSize(386, 18) << QPoint(203, -9);
+  }
+
+  void layoutRule() {
+    QFETCH(int, kind);
+    QFETCH(int, glyphs);
+    QFETCH(QSize, client);
+    QFETCH(QSize, framed);
+    QFETCH(QPoint, offset);
+    TempDir dir;
+    if (glyphs >= 0) LoadFont(dir, kind, glyphs);
+    window_->Client()->resize(client);
+    window_->FormResize(nullptr);
+
+    QCOMPARE(window_->Panel_BtnBox->width(), client.width());
+    QCOMPARE(window_->Panel_Info->width(), 792);
+    QCOMPARE(window_->Sb_Font->size(), QSize(client.width(), client.height() - 88));
+    QCOMPARE(window_->Panel_Font->size(), framed);
+    QCOMPARE(QPoint(window_->Sb_Font->ContentLeft(), window_->Sb_Font->ContentTop()), offset);
+  }
+
+  // However large the sheet, scrolling reaches its first and its last pixel row.
+  void everyRowOfAHugeSheetIsReachable() {
+    TempDir dir;
+    LoadFont(dir, 2, 65536);
+    QCOMPARE(window_->Image_Font->Height(), 1366 * 16);
+    QVERIFY(window_->Sb_Font->ContentTop() < -10000);
+    QWidget* view = window_->Sb_Font->viewport();
+    QScrollBar* bar = window_->Sb_Font->verticalScrollBar();
+
+    QCOMPARE(bar->value(), bar->minimum());
+    QCOMPARE(window_->Image_Font->mapTo(view, QPoint(0, 0)).y(), 1);
+    bar->setValue(bar->maximum());
+    const int lastRow = window_->Image_Font->Height() - 1;
+    QCOMPARE(window_->Image_Font->mapTo(view, QPoint(0, lastRow)).y(), view->height() - 2);
+  }
+
+  void noticeBoxHasCaptionTextAndOneOkButton() {
+    QString title;
+    QString text;
+    int buttons = 0;
+    bool icon = true;
+    OnNextModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box != nullptr);
+      title = box->windowTitle();
+      text = box->text();
+      buttons = static_cast<int>(box->buttons().size());
+      icon = box->icon() != QMessageBox::NoIcon;
+      box->button(QMessageBox::Ok)->click();
+    });
+    QCOMPARE(ShowNotice("알림", "파일을 열 수 없습니다."), IDOK);
+    QCOMPARE(title, QStringLiteral("알림"));
+    QCOMPARE(text, QStringLiteral("파일을 열 수 없습니다."));
+    QCOMPARE(buttons, 1);
+    QVERIFY(!icon);
+  }
+
+  // A handler that throws is shown in the error box and the window carries on.
+  void exceptionInAHandlerIsShownAndTheLoopGoesOn() {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    OnNextModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box != nullptr);
+      title = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      box->accept();
+    });
+    QObject thrower;
+    QMetaObject::invokeMethod(
+        &thrower, [] { throw std::runtime_error("그리기 실패"); }, Qt::QueuedConnection);
+    QTRY_COMPARE(title, QStringLiteral("Tesvirk"));
+    QCOMPARE(text, QStringLiteral("그리기 실패"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QVERIFY(window_->isVisible());
+  }
+
+  void closingEmptiesTheStore() {
+    TempDir dir;
+    LoadFont(dir, 1, 10);
+    window_->Menu_ExitClick(nullptr);
+    QVERIFY(!window_->isVisible());
+    QVERIFY(!FontStore.IsLoaded());
+    QCOMPARE(FontStore.Kind, 0);
+  }
+
+ private:
+  std::unique_ptr<TMainWin> window_;
+};
+
+TESVIRK_WIDGET_TEST_MAIN(MainWinTest)
+#include "mainwin_test.moc"

@@ -1,0 +1,33 @@
+// Drives the real window in tests without ever waiting for a person.
+#pragma once
+
+#include <QString>
+#include <QTest>
+#include <functional>
+#include <string>
+
+#include "../common/files.h"
+#include "../common/notice_log.h"
+#include "Ui_app.h"
+#include "Ui_dialogs.h"
+
+class QWidget;
+
+// Runs `act` on the next modal window once it is shown (a message box or a dialog inside
+// exec()). The call that opens the modal window blocks; `act` must close it.
+void OnNextModal(std::function<void(QWidget*)> act);
+
+// Makes the dialog answer as if a person had accepted `fileName` with filter entry
+// `filterIndex`, or cancelled.
+void Accept(TFileDialog* dialog, const std::string& fileName, int filterIndex = 1);
+void Cancel(TFileDialog* dialog);
+
+// Widget tests need the program's own application object (exception box, Korean texts).
+#define TESVIRK_WIDGET_TEST_MAIN(TestClass)             \
+  int main(int argc, char** argv) {                     \
+    TApplication application(argc, argv);               \
+    application.Initialize();                           \
+    application.Title = QStringLiteral("Tesvirk");      \
+    TestClass test;                                     \
+    return QTest::qExec(&test, argc, argv);             \
+  }
