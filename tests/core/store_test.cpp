@@ -30,6 +30,7 @@ struct CountCase {
   size_t fileSize;
   int32_t kind;
   StoreState expected;
+  friend void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class LoadCounts : public StoreTest, public ::testing::WithParamInterface<CountCase> {};
@@ -128,6 +129,7 @@ struct BadLoad {
   std::function<std::string(const TempDir&)> make;
   int32_t kind;
   const char* message;
+  friend void PrintTo(const BadLoad& c, std::ostream* out) { *out << c.name; }
 };
 
 class LoadFailures : public StoreTest, public ::testing::WithParamInterface<BadLoad> {};

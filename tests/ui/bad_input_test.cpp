@@ -1,0 +1,222 @@
+// Bad input of every sort, through the real window: each row says what the user is told,
+// what the store holds afterwards, and that a good font still loads.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "Form_main.h"
+#include "Ui_image.h"
+#include "ui_test_util.h"
+
+namespace {
+
+// Ends the test run when a row hangs, so that a blocked open fails in seconds.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds limit)
+      : thread_([this, limit] {
+          const auto end = std::chrono::steady_clock::now() + limit;
+          while (!done_) {
+            if (std::chrono::steady_clock::now() > end) {
+              std::fprintf(stderr, "FAIL: the row blocked\n");
+              std::_Exit(2);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~Watchdog() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+void MakeSparse(const std::string& path, off_t size) {
+  WriteBytes(path, {});
+  QCOMPARE(::truncate(path.c_str(), size), 0);
+}
+
+const std::string Korean = "한글 글꼴.Fnt";
+const std::string NotUtf8 = "\xff\xfe-\xc3(.Fnt";
+
+}  // namespace
+
+class BadInputTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<TempDir>();
+    notices_ = std::make_unique<NoticeLog>();
+    window_ = std::make_unique<TMainWin>();
+    MainWin = window_.get();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    good_ = RandomBytes(32 * 60, 41);
+    WriteBytes(Path("good.fnt"), good_);
+  }
+
+  void cleanup() {
+    MainWin = nullptr;
+    window_.reset();
+    notices_.reset();
+    dir_.reset();
+    FontStore.Clear();
+  }
+
+  void loads_data() {
+    QTest::addColumn<QString>("make");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QList<int>>("state");  // kind, count, cell width, loaded
+
+    const auto none = QString();
+    const QString cannotOpen = QString::fromUtf8(notice::CannotOpen);
+    const QList<int> empty{0, 0, 0, 0};
+    QTest::newRow("missing file") << "missing" << 1 << cannotOpen << empty;
+    QTest::newRow("directory") << "directory" << 2 << cannotOpen << empty;
+    QTest::newRow("fifo") << "fifo" << 1 << cannotOpen << empty;
+    QTest::newRow("/dev/zero") << "/dev/zero" << 1 << cannotOpen << empty;
+    QTest::newRow("/dev/null") << "/dev/null" << 2 << cannotOpen << empty;
+    QTest::newRow("dangling link") << "dangling link" << 1 << cannotOpen << empty;
+    QTest::newRow("link loop") << "link loop" << 2 << cannotOpen << empty;
+    for (int size : {0, 1, 15, 16, 17, 31, 32, 33, 100}) {
+      for (int kind : {1, 2}) {
+        const int count = size / (16 * kind);
+        QTest::addRow("%d bytes as kind %d", size, kind)
+            << QString("size %1").arg(size) << kind << none
+            << QList<int>{kind, count, 8 * kind, count > 0};
+      }
+    }
+    QTest::newRow("sparse 1 GiB, sheet too tall")
+        << "sparse 1 GiB" << 1 << QString::fromUtf8(notice::SheetTooLarge) << empty;
+    for (int kind : {1, 2})
+      QTest::addRow("sparse 2 GiB + 1 as kind %d", kind)
+          << "sparse 2 GiB + 1" << kind << QString::fromUtf8(notice::TooLarge) << empty;
+    QTest::newRow("name in Korean") << "korean" << 2 << none << QList<int>{2, 60, 16, 1};
+    QTest::newRow("name not UTF-8") << "not utf-8" << 1 << none << QList<int>{1, 120, 8, 1};
+  }
+
+  void loads() {
+    QFETCH(QString, make);
+    QFETCH(int, kind);
+    QFETCH(QString, told);
+    QFETCH(QList<int>, state);
+
+    // A font is held before each bad load, so that emptying the store is seen.
+    Accept(window_->Dial_Open, Path("good.fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    notices_->seen.clear();
+
+    const std::string path = Make(make);
+    Accept(window_->Dial_Open, path, kind);
+    {
+      Watchdog watchdog(std::chrono::seconds(10));
+      window_->Btn_LoadClick(nullptr);
+    }
+
+    const std::vector<std::string> expected =
+        told.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{Notice(told.toUtf8())};
+    QCOMPARE(notices_->seen, expected);
+    QCOMPARE((QList<int>{FontStore.GetKind(), FontStore.GetCount(), FontStore.GetCellWidth(),
+                         FontStore.IsLoaded()}),
+             state);
+    QCOMPARE(window_->Panel_FontNumber->text(), QString::number(state[1]));
+    const bool buffer = FontStore.Glyphs1Byte != nullptr || FontStore.Glyphs2Byte != nullptr;
+    QCOMPARE(buffer, state[0] != 0);
+
+    Accept(window_->Dial_Open, Path("good.fnt"), 1);
+    window_->Btn_LoadClick(nullptr);
+    QCOMPARE(FontStore.GetCount(), 120);
+    QCOMPARE(window_->Image_Font->Height(), 3 * 16);
+  }
+
+  void saves_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("/dev/full") << "/dev/full" << QString::fromUtf8(notice::CannotWrite);
+    QTest::newRow("missing folder") << "missing/folder/x.Fnt"
+                                    << QString::fromUtf8(notice::CannotCreate);
+    QTest::newRow("over a folder") << "folder" << QString::fromUtf8(notice::CannotCreate);
+    QTest::newRow("name in Korean") << "korean" << QString();
+    QTest::newRow("name not UTF-8") << "not utf-8" << QString();
+  }
+
+  void saves() {
+    QFETCH(QString, target);
+    QFETCH(QString, told);
+    fs::create_directory(Path("folder"));
+    Accept(window_->Dial_Open, Path("good.fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+
+    std::string path = target.startsWith('/') ? target.toStdString() : Path(target.toStdString());
+    if (target == "korean") path = Path(Korean);
+    if (target == "not utf-8") path = Path(NotUtf8);
+    Accept(window_->Dial_Save, path);
+    window_->Btn_SaveClick(nullptr);
+
+    const std::vector<std::string> expected =
+        told.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{Notice(told.toUtf8())};
+    QCOMPARE(notices_->seen, expected);
+    if (told.isEmpty()) QVERIFY(ReadBytes(path) == good_);
+    QVERIFY(FontStore.IsLoaded());
+    QCOMPARE(FontStore.GetCount(), 60);
+
+    Accept(window_->Dial_Save, Path("elsewhere.Fnt"));
+    window_->Btn_SaveClick(nullptr);
+    QVERIFY(ReadBytes(Path("elsewhere.Fnt")) == good_);
+  }
+
+ private:
+  std::string Path(const std::string& name) const { return *dir_ / name; }
+
+  std::string Make(const QString& what) {
+    if (what.startsWith('/')) return what.toStdString();
+    if (what == "missing") return Path("missing.Fnt");
+    if (what == "directory") return dir_->Path().string();
+    if (what == "fifo") {
+      ::mkfifo(Path("pipe.Fnt").c_str(), 0600);
+      return Path("pipe.Fnt");
+    }
+    if (what == "dangling link") {
+      fs::create_symlink(Path("nowhere.Fnt"), Path("dangling.Fnt"));
+      return Path("dangling.Fnt");
+    }
+    if (what == "link loop") {
+      fs::create_symlink(Path("loop-b.Fnt"), Path("loop-a.Fnt"));
+      fs::create_symlink(Path("loop-a.Fnt"), Path("loop-b.Fnt"));
+      return Path("loop-a.Fnt");
+    }
+    if (what.startsWith("size ")) {
+      WriteBytes(Path("sized.Fnt"), RandomBytes(what.mid(5).toULongLong(), 42));
+      return Path("sized.Fnt");
+    }
+    if (what == "sparse 1 GiB") {
+      MakeSparse(Path("huge.Fnt"), off_t{1} << 30);
+      return Path("huge.Fnt");
+    }
+    if (what == "sparse 2 GiB + 1") {
+      MakeSparse(Path("huge.Fnt"), (off_t{1} << 31) + 1);
+      return Path("huge.Fnt");
+    }
+    const std::string name = what == "korean" ? Korean : NotUtf8;
+    WriteBytes(Path(name), good_);
+    return Path(name);
+  }
+
+  std::unique_ptr<TempDir> dir_;
+  std::unique_ptr<NoticeLog> notices_;
+  std::unique_ptr<TMainWin> window_;
+  Bytes good_;
+};
+
+TESVIRK_WIDGET_TEST_MAIN(BadInputTest)
+#include "bad_input_test.moc"
