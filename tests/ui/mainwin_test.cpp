@@ -188,14 +188,19 @@ class MainWinTest : public QObject {
 
     QString offered;
     QString filter;
+    QStringList buttonTexts;
     OnNextModal([&](QWidget* modal) {
       auto* dialogShown = static_cast<QFileDialog*>(modal);
       offered = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+      auto* box = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+      for (QAbstractButton* button : box->buttons()) buttonTexts << button->text();
       filter = dialogShown->selectedNameFilter();
       dialogShown->reject();
     });
     QVERIFY(!window_->Dial_Open->Execute());
     QCOMPARE(offered, QStringLiteral("new.Fnt"));
+    // Qt's own texts speak Korean.
+    QCOMPARE(buttonTexts, (QStringList{"열기(&O)", "취소"}));
     QCOMPARE(filter, QStringLiteral("1 Byte 글꼴 (*.Fnt)"));
     QCOMPARE(window_->Dial_Open->FilterIndex, 1);
   }
