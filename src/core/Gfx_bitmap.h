@@ -22,6 +22,11 @@ class TBitmap {
   bool SetWidth(int32_t width) { return Resize(width, height_); }
   bool SetHeight(int32_t height) { return Resize(width_, height); }
 
+  // Replaces the surface by one of the given size whose pixels are left for the caller to
+  // write, every one of them: for a picture drawn whole, so that it is written only once.
+  // False, with the bitmap as it was, when the surface cannot be had.
+  bool Recreate(int32_t width, int32_t height);
+
   // Address of the first pixel of `row`, for rows 0 to Height() - 1.
   uint8_t* ScanLine(int32_t row) { return bits_.get() + static_cast<size_t>(row) * stride_; }
   const uint8_t* ScanLine(int32_t row) const {
@@ -32,6 +37,8 @@ class TBitmap {
 
  private:
   bool Resize(int32_t width, int32_t height);
+  // A surface of the given size with its contents undefined, or nullptr.
+  static std::unique_ptr<uint8_t[]> Allocate(int32_t width, int32_t height, size_t& stride);
 
   std::unique_ptr<uint8_t[]> bits_;
   int32_t width_ = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -70,6 +71,36 @@ inline void InkEight(uint8_t* pixels, uint8_t bits) {
   std::memcpy(&eight, pixels, sizeof eight);
   eight &= ~InkMasks[bits];
   std::memcpy(pixels, &eight, sizeof eight);
+}
+
+// The eight pixels of one glyph byte on a white surface: 0x00 (black) under set bits,
+// 0xFF (white) under clear ones.
+constexpr std::array<uint64_t, 256> MakeInkedPixels() {
+  std::array<uint64_t, 256> pixels{};
+  for (int bits = 0; bits < 256; ++bits) pixels[bits] = ~InkMasks[bits];
+  return pixels;
+}
+constexpr std::array<uint64_t, 256> InkedPixels = MakeInkedPixels();
+
+// Paints a whole sheet onto a surface of exactly its size, writing every pixel once, a
+// pixel row at a time: eight pixels a glyph byte in one store, white past the last glyph.
+template <int32_t RowBytes>
+void PaintSheet(const uint8_t* glyphs, int32_t count, TBitmap& bitmap) {
+  constexpr size_t glyphBytes = GlyphRows * RowBytes;
+  const size_t stride = bitmap.BytesPerLine();
+  uint8_t* const base = bitmap.ScanLine(0);
+  for (int32_t first = 0, top = 0; first < count; first += SheetColumns, top += GlyphRows) {
+    const int32_t cells = std::min(SheetColumns, count - first);
+    for (int32_t r = 0; r < GlyphRows; ++r) {
+      uint8_t* const line = base + static_cast<size_t>(top + r) * stride;
+      uint8_t* out = line;
+      const uint8_t* in = glyphs + static_cast<size_t>(first) * glyphBytes + r * RowBytes;
+      for (int32_t c = 0; c < cells; ++c, in += glyphBytes) {
+        for (int32_t j = 0; j < RowBytes; ++j, out += 8) std::memcpy(out, &InkedPixels[in[j]], 8);
+      }
+      std::memset(out, TBitmap::White, static_cast<size_t>(line + stride - out));
+    }
+  }
 }
 
 // Fits the picture's bitmap to the image; nullptr when its surface cannot be had.
@@ -209,19 +240,18 @@ bool TFontStore::DrawSheet(TImage& image) {
   if (!fits) return false;
   if (Count == 0) return true;
 
-  if (FitBitmap(image) == nullptr) {
+  // The sheet is sized from the cell, its rows from the kind: they agree after any load.
+  const uint8_t* glyphs = Kind == 1 ? Glyphs1Byte : Kind == 2 ? Glyphs2Byte : nullptr;
+  const bool consistent = glyphs != nullptr && CellWidth == 8 * Kind && CellHeight == GlyphRows;
+  TBitmap& bitmap = image.Picture().Bitmap();
+  if (!consistent || !bitmap.Recreate(image.Width(), image.Height())) {
     image.EmptyPicture();
     image.SetHeight(0);
     if (sheetHost != nullptr) sheetHost->SheetResized();
     return false;
   }
-  int32_t drawn = 0;
-  for (int32_t y = 0; y < image.Height(); y += CellHeight) {
-    for (int32_t x = 0; x < image.Width(); x += CellWidth) {
-      if (drawn == Count) return true;
-      DrawGlyph(image, x, y, drawn);
-      ++drawn;
-    }
-  }
+  if (Kind == 1) PaintSheet<1>(glyphs, Count, bitmap);
+  if (Kind == 2) PaintSheet<2>(glyphs, Count, bitmap);
+  image.PictureChanged();
   return true;
 }
