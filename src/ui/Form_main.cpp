@@ -56,7 +56,6 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   setWindowTitle(QStringLiteral("Tesvirk Ver 1.0"));
   setWindowIcon(QIcon(QStringLiteral(":/res/tesvirk.xpm")));
   setFont(WindowFont());
-  setToolTipDuration(-1);
 
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("Client"));
