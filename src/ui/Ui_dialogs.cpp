@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -81,7 +83,12 @@ bool TFileDialog::Execute() {
     dialog->selectNameFilter(nameFilters_[FilterIndex - 1]);
   if (!FileName.empty()) dialog->selectFile(QFile::decodeName(FileName.c_str()));
 
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+  const int answer = dialog->exec();
+  // Accepting with Return while the name box offers completions leaves the completion list
+  // open on screen after the dialog has gone, holding the pointer until it is clicked away.
+  for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+    if (completer->popup() != nullptr) completer->popup()->hide();
+  if (answer != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
   FileName = NativeFileName(dialog->selectedFiles().constFirst());
   const qsizetype chosen = nameFilters_.indexOf(dialog->selectedNameFilter());
   if (chosen >= 0) FilterIndex = static_cast<int>(chosen) + 1;
