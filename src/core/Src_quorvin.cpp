@@ -103,6 +103,16 @@ void PaintSheet(const uint8_t* glyphs, int32_t count, TBitmap& bitmap) {
   }
 }
 
+// Height in pixels of the sheet of `count` glyphs: as many cell rows as the glyphs need.
+int64_t SheetHeight(int32_t count, int32_t cellHeight) {
+  return (int64_t{count} + SheetColumns - 1) / SheetColumns * cellHeight;
+}
+
+// The buffer of the kind held, or nullptr.
+const uint8_t* HeldGlyphs(const TFontStore& store) {
+  return store.Kind == 1 ? store.Glyphs1Byte : store.Kind == 2 ? store.Glyphs2Byte : nullptr;
+}
+
 // Fits the picture's bitmap to the image; nullptr when its surface cannot be had.
 TBitmap* FitBitmap(TImage& image) {
   TBitmap& bitmap = image.Picture().Bitmap();
@@ -138,10 +148,19 @@ const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterInde
   store.SetCount(size / glyphBytes);
   store.SetCellHeight(GlyphRows);
 
-  const int64_t sheetRows = (int64_t{store.Count} + SheetColumns - 1) / SheetColumns;
-  if (sheetRows * store.CellHeight > TImage::MaxExtent) return notice::SheetTooLarge;
+  const int64_t sheetHeight = SheetHeight(store.Count, store.CellHeight);
+  if (sheetHeight > TImage::MaxExtent) return notice::SheetTooLarge;
 
+  // With memory overcommitted, an allocation larger than the machine succeeds and the
+  // program is killed while filling it; refuse such a font while a notice can still be shown.
   const size_t bytes = static_cast<size_t>(store.Count) * static_cast<size_t>(glyphBytes);
+  const uint64_t sheetBytes = sheetHost == nullptr
+                                  ? 0
+                                  : static_cast<uint64_t>(sheetHeight) * SheetColumns *
+                                        static_cast<uint64_t>(store.CellWidth);
+  const uint64_t memory = PhysicalMemory();
+  if (memory != 0 && bytes + sheetBytes > memory) return notice::OutOfMemory;
+
   uint8_t* glyphs = new (std::nothrow) uint8_t[bytes];
   if (glyphs == nullptr) return notice::OutOfMemory;
   (store.Kind == 1 ? store.Glyphs1Byte : store.Glyphs2Byte) = glyphs;
@@ -159,6 +178,8 @@ const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterInde
 
 void SetSheetHost(TSheetHost* host) { sheetHost = host; }
 
+TSheetHost* SheetHost() { return sheetHost; }
+
 bool TFontStore::Load(const char* fileName, int32_t filterIndex) {
   Clear();
   const char* failure = ReadFont(*this, fileName, filterIndex);
@@ -174,7 +195,7 @@ bool TFontStore::Save(const char* fileName) {
   if (!file) return Refuse(notice::CannotCreate);
 
   const size_t bytes = static_cast<size_t>(Count) * (Kind == 1 ? 16u : 32u);
-  const uint8_t* glyphs = Kind == 1 ? Glyphs1Byte : Glyphs2Byte;
+  const uint8_t* glyphs = HeldGlyphs(*this);
   const bool written = std::fwrite(glyphs, 1, bytes, file.get()) == bytes;
   const bool closed = std::fclose(file.release()) == 0;
   if (!written || !closed) return Refuse(notice::CannotWrite);
@@ -198,7 +219,7 @@ bool TFontStore::IsLoaded() const {
 }
 
 void TFontStore::DrawGlyph(TImage& image, int32_t x, int32_t y, int32_t index) {
-  const uint8_t* glyphs = Kind == 1 ? Glyphs1Byte : Kind == 2 ? Glyphs2Byte : nullptr;
+  const uint8_t* glyphs = HeldGlyphs(*this);
   if (glyphs == nullptr || index < 0 || index >= Count) return;
   TBitmap* bitmap = FitBitmap(image);
   if (bitmap == nullptr) return;
@@ -231,8 +252,7 @@ void TFontStore::DrawGlyph(TImage& image, int32_t x, int32_t y, int32_t index) {
 bool TFontStore::DrawSheet(TImage& image) {
   image.EmptyPicture();
   const int64_t width = int64_t{CellWidth} * SheetColumns;
-  int64_t height = int64_t{Count} / SheetColumns * CellHeight;
-  if (Count % SheetColumns != 0) height += CellHeight;
+  const int64_t height = SheetHeight(Count, CellHeight);
   const bool fits = width <= TImage::MaxExtent && height <= TImage::MaxExtent;
   image.SetWidth(fits ? static_cast<int32_t>(width) : 0);
   image.SetHeight(fits ? static_cast<int32_t>(height) : 0);
@@ -241,7 +261,7 @@ bool TFontStore::DrawSheet(TImage& image) {
   if (Count == 0) return true;
 
   // The sheet is sized from the cell, its rows from the kind: they agree after any load.
-  const uint8_t* glyphs = Kind == 1 ? Glyphs1Byte : Kind == 2 ? Glyphs2Byte : nullptr;
+  const uint8_t* glyphs = HeldGlyphs(*this);
   const bool consistent = glyphs != nullptr && CellWidth == 8 * Kind && CellHeight == GlyphRows;
   TBitmap& bitmap = image.Picture().Bitmap();
   if (!consistent || !bitmap.Recreate(image.Width(), image.Height())) {

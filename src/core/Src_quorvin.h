@@ -26,6 +26,7 @@ class TSheetHost {
   ~TSheetHost() = default;
 };
 void SetSheetHost(TSheetHost* host);
+TSheetHost* SheetHost();
 
 // A plain record without constructor or destructor: the global instance starts zero-filled,
 // which is the empty state.

@@ -1,6 +1,7 @@
 #include "_sys_system.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -36,4 +37,11 @@ int32_t FileSizeOf(const char* fileName) {
   if (fileName == nullptr || ::stat(fileName, &entry) != 0) return 0;
   if (entry.st_size > std::numeric_limits<int32_t>::max()) return FileSizeTooLarge;
   return static_cast<int32_t>(entry.st_size);
+}
+
+uint64_t PhysicalMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
 }

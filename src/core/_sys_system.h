@@ -19,6 +19,9 @@ int32_t ShowNotice(const char* caption, const char* format, ...)
 // such entry, FileSizeTooLarge when the size does not fit a signed 32-bit number.
 int32_t FileSizeOf(const char* fileName);
 
+// The machine's physical memory in bytes, or 0 when it cannot be told.
+uint64_t PhysicalMemory();
+
 // Where notices go. The window installs its message box here; without one, notices are
 // written to standard error so that a tool built on the core still tells its user.
 using TNoticeSink = std::function<int32_t(const char* caption, const char* text)>;
