@@ -1,6 +1,4 @@
 // Start-up: the application object, its title, the one main window, the event loop.
-#include <exception>
-
 #include "Form_main.h"
 #include "Ui_app.h"
 
@@ -16,9 +14,9 @@ int main(int argc, char** argv) {
     window.show();
     application.exec();
     MainWin = nullptr;
-  } catch (const std::exception& error) {
+  } catch (...) {
     MainWin = nullptr;
-    application.ShowException(error);
+    application.ShowCurrentException();
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 
 #include "Gfx_bitmap.h"
+#include "Ui_app.h"
 #include "Ui_controls.h"
 #include "Ui_dialogs.h"
 #include "Ui_image.h"
@@ -113,20 +114,27 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Label2 = MakeLabel(Panel_Info, QStringLiteral("Label2"), QRect(172, 16, 56, 13),
                      QStringLiteral("글꼴 번호"));
 
-  connect(Menu_Load, &QAction::triggered, this, [this] { Menu_LoadClick(Menu_Load); });
-  connect(Menu_Save, &QAction::triggered, this, [this] { Menu_SaveClick(Menu_Save); });
-  connect(Menu_Exit, &QAction::triggered, this, [this] { Menu_ExitClick(Menu_Exit); });
-  connect(Btn_Load, &QToolButton::clicked, this, [this] { Btn_LoadClick(Btn_Load); });
-  connect(Btn_Save, &QToolButton::clicked, this, [this] { Btn_SaveClick(Btn_Save); });
-  connect(Btn_Exit, &QToolButton::clicked, this, [this] { Btn_ExitClick(Btn_Exit); });
+  connect(Menu_Load, &QAction::triggered, this,
+          [this] { Shielded([this] { Menu_LoadClick(Menu_Load); }); });
+  connect(Menu_Save, &QAction::triggered, this,
+          [this] { Shielded([this] { Menu_SaveClick(Menu_Save); }); });
+  connect(Menu_Exit, &QAction::triggered, this,
+          [this] { Shielded([this] { Menu_ExitClick(Menu_Exit); }); });
+  connect(Btn_Load, &QToolButton::clicked, this,
+          [this] { Shielded([this] { Btn_LoadClick(Btn_Load); }); });
+  connect(Btn_Save, &QToolButton::clicked, this,
+          [this] { Shielded([this] { Btn_SaveClick(Btn_Save); }); });
+  connect(Btn_Exit, &QToolButton::clicked, this,
+          [this] { Shielded([this] { Btn_ExitClick(Btn_Exit); }); });
   connect(Image_Font, &TImageWidget::MouseMove, this,
           [this](Qt::KeyboardModifiers shift, int x, int y) {
-            Image_FontMouseMove(Image_Font, shift, x, y);
+            Shielded([&] { Image_FontMouseMove(Image_Font, shift, x, y); });
           });
-  connect(Image_Char, &TImageWidget::Click, this, [this] { Image_CharClick(Image_Char); });
+  connect(Image_Char, &TImageWidget::Click, this,
+          [this] { Shielded([this] { Image_CharClick(Image_Char); }); });
   connect(Shape_Box, &TShape::MouseDown, this,
           [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-            Shape_BoxMouseDown(Shape_Box, button, shift, x, y);
+            Shielded([&] { Shape_BoxMouseDown(Shape_Box, button, shift, x, y); });
           });
 
   move(324, 104);
@@ -137,14 +145,16 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   SetSheetHost(this);
 }
 
-TMainWin::~TMainWin() { SetSheetHost(nullptr); }
+TMainWin::~TMainWin() {
+  if (SheetHost() == this) SetSheetHost(nullptr);
+}
 
 TImage& TMainWin::SheetImage() { return *Image_Font; }
 
 void TMainWin::SheetResized() { FormResize(nullptr); }
 
 bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == client_ && event->type() == QEvent::Resize) FormResize(this);
+  if (watched == client_ && event->type() == QEvent::Resize) Shielded([this] { FormResize(this); });
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -152,10 +162,13 @@ void TMainWin::FormResize(QObject*) {
   const int w = client_->width();
   const int h = client_->height();
   Panel_BtnBox->resize(w, Panel_BtnBox->height());
-  Sb_Font->resize(w, h - Sb_Font->y());
+  // A client area shorter than the bars leaves the sheet area a negative height; Qt shows
+  // it as 0 high, but the centring works with the height as it comes out.
+  const int areaHeight = h - Sb_Font->y();
+  Sb_Font->resize(w, areaHeight);
   Panel_Font->resize(Image_Font->Width() + 2, Image_Font->Height() + 2);
   Sb_Font->PlaceContent((Sb_Font->width() - Panel_Font->width()) / 2,
-                        (Sb_Font->height() - Panel_Font->height()) / 2);
+                        (areaHeight - Panel_Font->height()) / 2);
 }
 
 void TMainWin::Menu_LoadClick(QObject*) {
@@ -187,7 +200,7 @@ void TMainWin::Btn_ExitClick(QObject*) { Menu_ExitClick(nullptr); }
 
 void TMainWin::closeEvent(QCloseEvent* event) {
   TCloseAction action = TCloseAction::Hide;
-  FormClose(this, action);
+  Shielded([&] { FormClose(this, action); });
   event->setAccepted(action != TCloseAction::None);
 }
 

@@ -17,7 +17,7 @@ class TShape;
 class TSpeedButton;
 
 // What closing a window does, as its close handler may change it.
-enum class TCloseAction { None, Hide, Free, Minimize };
+enum class TCloseAction { None, Hide };
 
 class TMainWin : public QMainWindow, public TSheetHost {
   Q_OBJECT

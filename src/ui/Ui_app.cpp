@@ -52,21 +52,25 @@ void TApplication::ShowException(const std::exception& error) {
   box.exec();
 }
 
-void TApplication::ShowSafely(const std::exception& error) noexcept {
+void TApplication::ShowCurrentException() noexcept {
   try {
-    ShowException(error);
+    try {
+      throw;
+    } catch (const std::exception& error) {
+      ShowException(error);
+    } catch (...) {
+      ShowException(UnknownError());
+    }
   } catch (...) {
-    // Nothing is left to tell the user with; the loop must go on all the same.
+    // Nothing is left to tell the user with; the program must go on all the same.
   }
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
-  } catch (const std::exception& error) {
-    ShowSafely(error);
   } catch (...) {
-    ShowSafely(UnknownError());
+    ShowCurrentException();
   }
   return false;
 }

@@ -23,14 +23,24 @@ class TApplication : public QApplication {
   int MessageBox(const QString& text, const QString& caption);
   // Shows what `error` says in a modal box with the error icon, captioned with Title.
   void ShowException(const std::exception& error);
+  // The same for the exception being handled, whatever its type; called in a catch block.
+  void ShowCurrentException() noexcept;
 
   // Qt cannot carry an exception through its event loop: each one stops here, is shown,
   // and the loop goes on.
   bool notify(QObject* receiver, QEvent* event) override;
-
- private:
-  void ShowSafely(const std::exception& error) noexcept;
 };
 
 // The one application object, while it exists.
 extern TApplication* Application;
+
+// Runs a handler so that nothing it throws unwinds through Qt's own frames: it is shown
+// here, and the event that ran the handler ends normally.
+template <typename Handler>
+void Shielded(Handler&& handler) noexcept {
+  try {
+    handler();
+  } catch (...) {
+    if (Application != nullptr) Application->ShowCurrentException();
+  }
+}

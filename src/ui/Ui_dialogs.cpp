@@ -4,7 +4,6 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <memory>
@@ -19,16 +18,18 @@ QStringList NameFilters(const QString& filter) {
   return filters;
 }
 
-// The entry of folder `folder` whose name Qt shows as `shown`, or `shown` in UTF-8.
+// The one entry of `folder` whose name Qt shows as `shown`. When none or several look like
+// that, `shown` in UTF-8, which names no existing file: better a notice than the wrong file.
 QByteArray FindEntry(const QByteArray& folder, const QString& shown) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.isEmpty() ? "." : folder.constData()),
-                                          &::closedir);
-  if (dir) {
-    while (const dirent* entry = ::readdir(dir.get())) {
-      if (QFile::decodeName(entry->d_name) == shown) return QByteArray(entry->d_name);
-    }
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.constData()), &::closedir);
+  QByteArray found;
+  int matches = 0;
+  while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr) {
+    if (QFile::decodeName(entry->d_name) != shown) continue;
+    found = QByteArray(entry->d_name);
+    ++matches;
   }
-  return QFile::encodeName(shown);
+  return matches == 1 ? found : QFile::encodeName(shown);
 }
 
 }  // namespace
@@ -70,8 +71,8 @@ QFileDialog* TFileDialog::Dialog() {
   dialog_->setFileMode(QFileDialog::AnyFile);
   dialog_->setNameFilters(nameFilters_);
   dialog_->setDefaultSuffix(defaultExt_);
-  // Fonts of the DOS era are named FONT.FNT: the patterns match whatever the case.
-  dialog_->setFilter(dialog_->filter() & ~QDir::CaseSensitive);
+  // The list shows the entries by their names alone; the patterns still apply.
+  dialog_->setOption(QFileDialog::HideNameFilterDetails);
   return dialog_;
 }
 
@@ -90,7 +91,11 @@ bool TFileDialog::Execute() {
     if (completer->popup() != nullptr) completer->popup()->hide();
   if (answer != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
   FileName = NativeFileName(dialog->selectedFiles().constFirst());
-  const qsizetype chosen = nameFilters_.indexOf(dialog->selectedNameFilter());
-  if (chosen >= 0) FilterIndex = static_cast<int>(chosen) + 1;
+  // With the patterns hidden, Qt answers with the name of the entry alone.
+  const QString selected = dialog->selectedNameFilter();
+  for (qsizetype i = 0; i < nameFilters_.size(); ++i) {
+    if (nameFilters_[i] == selected || nameFilters_[i].startsWith(selected + QLatin1String(" (")))
+      FilterIndex = static_cast<int>(i) + 1;
+  }
   return true;
 }
