@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -52,4 +53,10 @@ inline Bytes RandomBytes(size_t count, uint32_t seed) {
   Bytes bytes(count);
   for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random() & random());
   return bytes;
+}
+
+// A file of `size` bytes that takes no disk: holes all through.
+inline bool MakeSparse(const std::string& path, off_t size) {
+  WriteBytes(path, {});
+  return ::truncate(path.c_str(), size) == 0;
 }

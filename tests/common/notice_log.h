@@ -27,3 +27,9 @@ class NoticeLog {
 };
 
 inline std::string Notice(const char* text) { return std::string(notice::Caption) + "|" + text; }
+
+// What a NoticeLog holds after one operation that tells `text`, or nothing when it is empty.
+inline std::vector<std::string> Told(const std::string& text) {
+  if (text.empty()) return {};
+  return {Notice(text.c_str())};
+}

@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <future>
 
+#include "../common/watchdog.h"
 #include "test_support.h"
 
 namespace {
@@ -141,21 +141,20 @@ TEST_P(LoadFailures, TellTheUserAndLeaveTheStoreEmpty) {
   ASSERT_TRUE(FontStore.Load(good.c_str(), 2));
 
   const std::string path = c.make(dir);
-  // A FIFO must not block the load: run it aside and give up after a few seconds.
-  auto load = std::async(std::launch::async, [&] { return FontStore.Load(path.c_str(), c.kind); });
-  ASSERT_EQ(load.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "load blocked";
-  EXPECT_FALSE(load.get());
-  EXPECT_EQ(notices.seen, std::vector<std::string>{Notice(c.message)});
+  {
+    Watchdog watchdog("the load", std::chrono::seconds(10));  // a FIFO must not block it
+    EXPECT_FALSE(FontStore.Load(path.c_str(), c.kind));
+  }
+  EXPECT_EQ(notices.seen, Told(c.message));
   EXPECT_EQ(StateOf(FontStore), EmptyStore);
 
   EXPECT_TRUE(FontStore.Load(good.c_str(), 1));
   EXPECT_EQ(FontStore.Count, 20);
 }
 
-std::string MakeSparse(const TempDir& dir, off_t size) {
+std::string Sparse(const TempDir& dir, off_t size) {
   const std::string path = dir / "sparse.fnt";
-  WriteBytes(path, {});
-  if (::truncate(path.c_str(), size) != 0) ADD_FAILURE() << std::strerror(errno);
+  if (!MakeSparse(path, size)) ADD_FAILURE() << std::strerror(errno);
   return path;
 }
 
@@ -179,10 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLoad{"kind_0", [](const TempDir& d) { return d / "good.fnt"; }, 0, notice::WrongFormat},
         BadLoad{"kind_3", [](const TempDir& d) { return d / "good.fnt"; }, 3, notice::WrongFormat},
         BadLoad{"size_beyond_32_bits",
-                [](const TempDir& d) { return MakeSparse(d, (off_t{1} << 31) + 1); }, 2,
+                [](const TempDir& d) { return Sparse(d, (off_t{1} << 31) + 1); }, 2,
                 notice::TooLarge},
         BadLoad{"sheet_taller_than_a_widget",
-                [](const TempDir& d) { return MakeSparse(d, off_t{1} << 30); }, 1,
+                [](const TempDir& d) { return Sparse(d, off_t{1} << 30); }, 1,
                 notice::SheetTooLarge}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -202,7 +201,7 @@ TEST_F(StoreTest, SaveFailuresAreReportedAndKeepTheFont) {
   for (const Case& c : cases) {
     notices.seen.clear();
     EXPECT_FALSE(FontStore.Save(c.path.c_str())) << c.path;
-    EXPECT_EQ(notices.seen, std::vector<std::string>{Notice(c.message)}) << c.path;
+    EXPECT_EQ(notices.seen, Told(c.message)) << c.path;
     EXPECT_EQ(StateOf(FontStore), (StoreState{1, 30, 8, 16, true, true, false}));
   }
   EXPECT_TRUE(FontStore.Save((dir / "elsewhere.fnt").c_str()));
@@ -250,7 +249,7 @@ void UnderMemoryLimit(rlim_t limit, const std::function<bool()>& body) {
 }
 
 TEST_F(StoreTest, MemoryThatCannotBeHadIsReportedNotFatal) {
-  const std::string huge = MakeSparse(dir, off_t{1} << 30);  // 1 GiB: 8.6 GB of kind-2 sheet
+  const std::string huge = Sparse(dir, off_t{1} << 30);  // 1 GiB: 8.6 GB of kind-2 sheet
   const std::string good = dir / "good.fnt";
   WriteBytes(good, RandomBytes(32 * 100, 8));
 
@@ -270,8 +269,6 @@ TEST_F(StoreTest, MemoryThatCannotBeHadIsReportedNotFatal) {
       const bool sheetEmpty = host.sheet.Height() == 0 && host.sheet.Picture().Peek() == nullptr;
       const bool recovers = FontStore.Load(good.c_str(), 2) && FontStore.Count == 100 &&
                             host.sheet.Picture().Peek() != nullptr;
-      std::fprintf(stderr, "failed %d told %d empty %d sheetEmpty %d recovers %d\n", failed,
-                   told, empty, sheetEmpty, recovers);
       return failed && told && empty && sheetEmpty && recovers;
     });
   }

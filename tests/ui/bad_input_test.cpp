@@ -4,130 +4,96 @@
 #include <unistd.h>
 
 #include <QLabel>
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
 
 #include "Form_main.h"
 #include "Ui_image.h"
+#include "../common/watchdog.h"
+#include "Ui_controls.h"
 #include "ui_test_util.h"
 
 namespace {
-
-// Ends the test run when a row hangs, so that a blocked open fails in seconds.
-class Watchdog {
- public:
-  explicit Watchdog(std::chrono::seconds limit)
-      : thread_([this, limit] {
-          const auto end = std::chrono::steady_clock::now() + limit;
-          while (!done_) {
-            if (std::chrono::steady_clock::now() > end) {
-              std::fprintf(stderr, "FAIL: the row blocked\n");
-              std::_Exit(2);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-          }
-        }) {}
-  ~Watchdog() {
-    done_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> done_{false};
-  std::thread thread_;
-};
-
-void MakeSparse(const std::string& path, off_t size) {
-  WriteBytes(path, {});
-  QCOMPARE(::truncate(path.c_str(), size), 0);
-}
 
 const std::string Korean = "한글 글꼴.Fnt";
 const std::string NotUtf8 = "\xff\xfe-\xc3(.Fnt";
 
 }  // namespace
 
-class BadInputTest : public QObject {
+class BadInputTest : public QObject, WindowFixture {
   Q_OBJECT
 
  private slots:
   void init() {
-    dir_ = std::make_unique<TempDir>();
-    notices_ = std::make_unique<NoticeLog>();
-    window_ = std::make_unique<TMainWin>();
-    MainWin = window_.get();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    Open();
     good_ = RandomBytes(32 * 60, 41);
     WriteBytes(Path("good.fnt"), good_);
   }
 
-  void cleanup() {
-    MainWin = nullptr;
-    window_.reset();
-    notices_.reset();
-    dir_.reset();
-    FontStore.Clear();
-  }
+  void cleanup() { Close(); }
+
 
   void loads_data() {
     QTest::addColumn<QString>("make");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("told");
-    QTest::addColumn<QList<int>>("state");  // kind, count, cell width, loaded
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QList<int>>("state");  // kind, count, cell width, cell height, loaded
 
-    const auto none = QString();
+    const QString none;
     const QString cannotOpen = QString::fromUtf8(notice::CannotOpen);
-    const QList<int> empty{0, 0, 0, 0};
-    QTest::newRow("missing file") << "missing" << 1 << cannotOpen << empty;
-    QTest::newRow("directory") << "directory" << 2 << cannotOpen << empty;
-    QTest::newRow("fifo") << "fifo" << 1 << cannotOpen << empty;
-    QTest::newRow("/dev/zero") << "/dev/zero" << 1 << cannotOpen << empty;
-    QTest::newRow("/dev/null") << "/dev/null" << 2 << cannotOpen << empty;
-    QTest::newRow("dangling link") << "dangling link" << 1 << cannotOpen << empty;
-    QTest::newRow("link loop") << "link loop" << 2 << cannotOpen << empty;
+    const QList<int> empty{0, 0, 0, 0, 0};
+    QTest::newRow("missing file") << "missing" << 1 << cannotOpen << false << empty;
+    QTest::newRow("directory") << "directory" << 2 << cannotOpen << false << empty;
+    QTest::newRow("fifo") << "fifo" << 1 << cannotOpen << false << empty;
+    QTest::newRow("/dev/zero") << "/dev/zero" << 1 << cannotOpen << false << empty;
+    QTest::newRow("/dev/null") << "/dev/null" << 2 << cannotOpen << false << empty;
+    QTest::newRow("dangling link") << "dangling link" << 1 << cannotOpen << false << empty;
+    QTest::newRow("link loop") << "link loop" << 2 << cannotOpen << false << empty;
     for (int size : {0, 1, 15, 16, 17, 31, 32, 33, 100}) {
       for (int kind : {1, 2}) {
         const int count = size / (16 * kind);
         QTest::addRow("%d bytes as kind %d", size, kind)
-            << QString("size %1").arg(size) << kind << none
-            << QList<int>{kind, count, 8 * kind, count > 0};
+            << QString("size %1").arg(size) << kind << none << true
+            << QList<int>{kind, count, 8 * kind, 16, count > 0};
       }
     }
     QTest::newRow("sparse 1 GiB, sheet too tall")
-        << "sparse 1 GiB" << 1 << QString::fromUtf8(notice::SheetTooLarge) << empty;
+        << "sparse 1 GiB" << 1 << QString::fromUtf8(notice::SheetTooLarge) << false << empty;
     for (int kind : {1, 2})
       QTest::addRow("sparse 2 GiB + 1 as kind %d", kind)
-          << "sparse 2 GiB + 1" << kind << QString::fromUtf8(notice::TooLarge) << empty;
-    QTest::newRow("name in Korean") << "korean" << 2 << none << QList<int>{2, 60, 16, 1};
-    QTest::newRow("name not UTF-8") << "not utf-8" << 1 << none << QList<int>{1, 120, 8, 1};
+          << "sparse 2 GiB + 1" << kind << QString::fromUtf8(notice::TooLarge) << false << empty;
+    QTest::newRow("name in Korean") << "korean" << 2 << none << true
+                                    << QList<int>{2, 60, 16, 16, 1};
+    QTest::newRow("name not UTF-8") << "not utf-8" << 1 << none << true
+                                    << QList<int>{1, 120, 8, 16, 1};
   }
 
   void loads() {
     QFETCH(QString, make);
     QFETCH(int, kind);
     QFETCH(QString, told);
+    QFETCH(bool, result);
     QFETCH(QList<int>, state);
 
-    // A font is held before each bad load, so that emptying the store is seen.
+    // A font is held before each bad load, so that emptying the store is seen; the frame
+    // gets a size no load gives it, so that a load that succeeds shows by the new size.
     Accept(window_->Dial_Open, Path("good.fnt"), 2);
     window_->Btn_LoadClick(nullptr);
+    window_->Shape_Box->resize(65, 65);
     notices_->seen.clear();
 
     const std::string path = Make(make);
     Accept(window_->Dial_Open, path, kind);
     {
-      Watchdog watchdog(std::chrono::seconds(10));
+      Watchdog watchdog("the load", std::chrono::seconds(10));
       window_->Btn_LoadClick(nullptr);
     }
 
-    const std::vector<std::string> expected =
-        told.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{Notice(told.toUtf8())};
-    QCOMPARE(notices_->seen, expected);
+    QCOMPARE(notices_->seen, Told(told.toStdString()));
+    QCOMPARE(window_->Shape_Box->size() != QSize(65, 65), result);
     QCOMPARE((QList<int>{FontStore.GetKind(), FontStore.GetCount(), FontStore.GetCellWidth(),
-                         FontStore.IsLoaded()}),
+                         FontStore.GetCellHeight(), FontStore.IsLoaded()}),
              state);
     QCOMPARE(window_->Panel_FontNumber->text(), QString::number(state[1]));
     const bool buffer = FontStore.Glyphs1Byte != nullptr || FontStore.Glyphs2Byte != nullptr;
@@ -163,9 +129,7 @@ class BadInputTest : public QObject {
     Accept(window_->Dial_Save, path);
     window_->Btn_SaveClick(nullptr);
 
-    const std::vector<std::string> expected =
-        told.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{Notice(told.toUtf8())};
-    QCOMPARE(notices_->seen, expected);
+    QCOMPARE(notices_->seen, Told(told.toStdString()));
     if (told.isEmpty()) QVERIFY(ReadBytes(path) == good_);
     QVERIFY(FontStore.IsLoaded());
     QCOMPARE(FontStore.GetCount(), 60);
@@ -176,8 +140,6 @@ class BadInputTest : public QObject {
   }
 
  private:
-  std::string Path(const std::string& name) const { return *dir_ / name; }
-
   std::string Make(const QString& what) {
     if (what.startsWith('/')) return what.toStdString();
     if (what == "missing") return Path("missing.Fnt");
@@ -199,12 +161,9 @@ class BadInputTest : public QObject {
       WriteBytes(Path("sized.Fnt"), RandomBytes(what.mid(5).toULongLong(), 42));
       return Path("sized.Fnt");
     }
-    if (what == "sparse 1 GiB") {
-      MakeSparse(Path("huge.Fnt"), off_t{1} << 30);
-      return Path("huge.Fnt");
-    }
-    if (what == "sparse 2 GiB + 1") {
-      MakeSparse(Path("huge.Fnt"), (off_t{1} << 31) + 1);
+    if (what.startsWith("sparse")) {
+      const off_t size = what == "sparse 1 GiB" ? off_t{1} << 30 : (off_t{1} << 31) + 1;
+      if (!MakeSparse(Path("huge.Fnt"), size)) qFatal("cannot make a sparse file");
       return Path("huge.Fnt");
     }
     const std::string name = what == "korean" ? Korean : NotUtf8;
@@ -212,9 +171,6 @@ class BadInputTest : public QObject {
     return Path(name);
   }
 
-  std::unique_ptr<TempDir> dir_;
-  std::unique_ptr<NoticeLog> notices_;
-  std::unique_ptr<TMainWin> window_;
   Bytes good_;
 };
 

@@ -7,28 +7,18 @@
 #include "Ui_image.h"
 #include "ui_test_util.h"
 
-class CommandsTest : public QObject {
+class CommandsTest : public QObject, WindowFixture {
   Q_OBJECT
 
  private slots:
   void init() {
-    dir_ = std::make_unique<TempDir>();
-    notices_ = std::make_unique<NoticeLog>();
-    window_ = std::make_unique<TMainWin>();
-    MainWin = window_.get();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    Open();
     font100_ = RandomBytes(32 * 100, 21);
     WriteBytes(Path("hundred.fnt"), font100_);
   }
 
-  void cleanup() {
-    MainWin = nullptr;
-    window_.reset();
-    notices_.reset();
-    dir_.reset();
-    FontStore.Clear();
-  }
+  void cleanup() { Close(); }
+
 
   // What a load command leaves behind, by path and outcome. Before it, a 2-byte font of
   // 100 glyphs was loaded through the menu, so the count panel still reads "0", and the
@@ -201,11 +191,6 @@ class CommandsTest : public QObject {
   }
 
  private:
-  std::string Path(const char* name) const { return *dir_ / name; }
-
-  std::unique_ptr<TempDir> dir_;
-  std::unique_ptr<NoticeLog> notices_;
-  std::unique_ptr<TMainWin> window_;
   Bytes font100_;
 };
 

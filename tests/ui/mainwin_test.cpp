@@ -31,26 +31,12 @@ void LoadFont(const TempDir& dir, int kind, int glyphs) {
 
 }  // namespace
 
-class MainWinTest : public QObject {
+class MainWinTest : public QObject, WindowFixture {
   Q_OBJECT
 
  private slots:
-  void init() {
-    window_ = std::make_unique<TMainWin>();
-    MainWin = window_.get();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  }
-
-  void cleanup() {
-    MainWin = nullptr;
-    window_.reset();
-    FontStore.Clear();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
-            std::none_of(QApplication::topLevelWidgets().cbegin(),
-                         QApplication::topLevelWidgets().cend(),
-                         [](QWidget* w) { return w->isVisible(); }));
-  }
+  void init() { Open(); }
+  void cleanup() { Close(); }
 
   void components_data() {
     QTest::addColumn<QString>("name");
@@ -194,14 +180,14 @@ class MainWinTest : public QObject {
       offered = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
       auto* box = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
       for (QAbstractButton* button : box->buttons()) buttonTexts << button->text();
-      filter = dialogShown->selectedNameFilter();
+      filter = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
       dialogShown->reject();
     });
     QVERIFY(!window_->Dial_Open->Execute());
     QCOMPARE(offered, QStringLiteral("new.Fnt"));
     // Qt's own texts speak Korean.
     QCOMPARE(buttonTexts, (QStringList{"열기(&O)", "취소"}));
-    QCOMPARE(filter, QStringLiteral("1 Byte 글꼴 (*.Fnt)"));
+    QCOMPARE(filter, QStringLiteral("1 Byte 글꼴"));
     QCOMPARE(window_->Dial_Open->FilterIndex, 1);
   }
 
@@ -213,6 +199,11 @@ class MainWinTest : public QObject {
     QVERIFY(shown.contains(QChar::ReplacementCharacter));
     QCOMPARE(NativeFileName(shown), raw);
     QCOMPARE(NativeFileName(QStringLiteral("/tmp/한글.Fnt")), std::string("/tmp/한글.Fnt"));
+
+    // Two names Qt shows alike: neither is taken for the other.
+    WriteBytes(dir / "\xfe\xff-\xc3(.Fnt", Bytes(16));
+    QCOMPARE(QFile::decodeName(QByteArray::fromStdString(dir / "\xfe\xff-\xc3(.Fnt")), shown);
+    QCOMPARE(NativeFileName(shown), shown.toStdString());
   }
 
   // The layout rule, centring with truncation toward zero; offsets may be negative.
@@ -285,6 +276,7 @@ class MainWinTest : public QObject {
       icon = box->icon() != QMessageBox::NoIcon;
       box->button(QMessageBox::Ok)->click();
     });
+    notices_.reset();  // the application's own box, not the test's log
     QCOMPARE(ShowNotice("알림", "파일을 열 수 없습니다."), IDOK);
     QCOMPARE(title, QStringLiteral("알림"));
     QCOMPARE(text, QStringLiteral("파일을 열 수 없습니다."));
@@ -323,8 +315,6 @@ class MainWinTest : public QObject {
     QCOMPARE(FontStore.Kind, 0);
   }
 
- private:
-  std::unique_ptr<TMainWin> window_;
 };
 
 TESVIRK_WIDGET_TEST_MAIN(MainWinTest)

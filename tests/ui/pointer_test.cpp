@@ -56,28 +56,18 @@ QStringList GlyphRows(const Bytes& file, int kind, std::initializer_list<int> gl
 
 }  // namespace
 
-class PointerTest : public QObject {
+class PointerTest : public QObject, WindowFixture {
   Q_OBJECT
 
  private slots:
   void init() {
-    dir_ = std::make_unique<TempDir>();
-    notices_ = std::make_unique<NoticeLog>();
-    window_ = std::make_unique<TMainWin>();
-    MainWin = window_.get();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    Open();
     font_ = RandomBytes(32 * 100, 31);
     WriteBytes(*dir_ / "font.fnt", font_);
   }
 
-  void cleanup() {
-    MainWin = nullptr;
-    window_.reset();
-    notices_.reset();
-    dir_.reset();
-    FontStore.Clear();
-  }
+  void cleanup() { Close(); }
+
 
   void frameSnapsOntoCells_data() {
     QTest::addColumn<int>("kind");
@@ -253,9 +243,6 @@ class PointerTest : public QObject {
     window_->Shape_BoxMouseDown(window_->Shape_Box, button, {}, 0, 0);
   }
 
-  std::unique_ptr<TempDir> dir_;
-  std::unique_ptr<NoticeLog> notices_;
-  std::unique_ptr<TMainWin> window_;
   Bytes font_;
 };
 

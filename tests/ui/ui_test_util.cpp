@@ -31,3 +31,22 @@ void Accept(TFileDialog* dialog, const std::string& fileName, int filterIndex) {
 void Cancel(TFileDialog* dialog) {
   dialog->Responder = [](TFileDialog&) { return false; };
 }
+
+void WindowFixture::Open() {
+  dir_ = std::make_unique<TempDir>();
+  notices_ = std::make_unique<NoticeLog>();
+  window_ = std::make_unique<TMainWin>();
+  MainWin = window_.get();
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void WindowFixture::Close() {
+  MainWin = nullptr;
+  window_.reset();
+  notices_.reset();
+  dir_.reset();
+  FontStore.Clear();
+  // No window may outlive its test.
+  for (QWidget* widget : QApplication::topLevelWidgets()) QVERIFY(!widget->isVisible());
+}

@@ -6,8 +6,11 @@
 #include <functional>
 #include <string>
 
+#include <memory>
+
 #include "../common/files.h"
 #include "../common/notice_log.h"
+#include "Form_main.h"
 #include "Ui_app.h"
 #include "Ui_dialogs.h"
 
@@ -21,6 +24,19 @@ void OnNextModal(std::function<void(QWidget*)> act);
 // `filterIndex`, or cancelled.
 void Accept(TFileDialog* dialog, const std::string& fileName, int filterIndex = 1);
 void Cancel(TFileDialog* dialog);
+
+// A fresh main window for each test function, shown, with a scratch folder of its own and
+// the notices captured. Test classes call Open from init() and Close from cleanup().
+class WindowFixture {
+ protected:
+  void Open();
+  void Close();
+  std::string Path(const std::string& name) const { return *dir_ / name; }
+
+  std::unique_ptr<TempDir> dir_;
+  std::unique_ptr<NoticeLog> notices_;
+  std::unique_ptr<TMainWin> window_;
+};
 
 // Widget tests need the program's own application object (exception box, Korean texts).
 #define TESVIRK_WIDGET_TEST_MAIN(TestClass)             \
