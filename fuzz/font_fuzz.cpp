@@ -31,13 +31,29 @@ int32_t Int32At(const uint8_t* data) {
   return static_cast<int32_t>(value);
 }
 
-const std::string& ScratchDir() {
-  static const std::string dir = [] {
+// A folder of this process's own for the files each input is written to and saved as;
+// removed when the process ends.
+class ScratchDir {
+ public:
+  ScratchDir() {
     char pattern[] = "/tmp/tesvirk-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (made == nullptr) std::abort();
-    return std::string(made);
-  }();
+    if (::mkdtemp(pattern) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    ::unlink(In().c_str());
+    ::unlink(Out().c_str());
+    ::rmdir(path_.c_str());
+  }
+  std::string In() const { return path_ + "/in.fnt"; }
+  std::string Out() const { return path_ + "/out.fnt"; }
+
+ private:
+  std::string path_;
+};
+
+const ScratchDir& Scratch() {
+  static const ScratchDir dir;
   return dir;
 }
 
@@ -57,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* font = data + 9;
   const size_t fontSize = size - 9;
 
-  const std::string input = ScratchDir() + "/in.fnt";
-  const std::string output = ScratchDir() + "/out.fnt";
+  const std::string input = Scratch().In();
+  const std::string output = Scratch().Out();
   if (std::FILE* file = std::fopen(input.c_str(), "wb")) {
     std::fwrite(font, 1, fontSize, file);
     std::fclose(file);
