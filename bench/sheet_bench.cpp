@@ -132,7 +132,7 @@ void BM_Load(benchmark::State& state) {
 }
 
 // The drawing part of Load on its own, for a font already held: each time, the old surface
-// is released and a new one made, filled white and drawn on, as Load does.
+// is released and a new one made and drawn on, as Load does.
 void BM_DrawSheet(benchmark::State& state) {
   const int64_t kind = state.range(0), glyphs = state.range(1);
   TMemoryImage image;
