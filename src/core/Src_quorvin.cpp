@@ -28,8 +28,8 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens `fileName` as a stream with `mode`, without ever blocking: a FIFO with no writer or
-// reader would otherwise hang the window for good. For reading, only regular files qualify;
+// Opens `fileName` as a stream for reading or writing without ever blocking: a FIFO with no
+// writer or reader would otherwise hang the window for good. For reading, only regular files qualify;
 // a directory, device or FIFO cannot hold a font.
 FilePtr OpenStream(const char* fileName, bool forWriting) {
   const int flags = forWriting ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
