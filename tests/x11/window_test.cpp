@@ -160,12 +160,14 @@ class WindowTest : public ::testing::Test {
   }
 
   // Starts the program and waits for its main window.
-  void StartProgram() {
+  void StartProgram(const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> argv{TESVIRK_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::string error;
     // Qt is told nothing about scaling: the private screen is a plain 96-dpi one, as a user's
     // may be, so one font pixel is one screen pixel.
     program_ = xsession::Child::Start(
-        {TESVIRK_BINARY},
+        argv,
         xsession::EnvironmentWith({"DISPLAY=" + server_.Name(), "QT_QPA_PLATFORM=xcb",
                                    "WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                                    "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI",
@@ -294,6 +296,22 @@ TEST_F(WindowTest, QuitButtonEndsTheProgramCleanly) {
   SettledGrab(kCellPanel);
   ClickClient(kQuitButton);
   ExpectCleanExit("pressing the quit button");
+}
+
+// A font named on the command line is not opened: the window starts as it always does.
+TEST_F(WindowTest, CommandLineIsIgnored) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const Shot plain = SettledGrab(kScrollArea);
+  ASSERT_TRUE(session_.SendDeleteWindow(window_));
+  ExpectCleanExit("WM_DELETE_WINDOW");
+
+  const fs::path font = work_ / "named.Fnt";
+  std::ofstream(font, std::ios::binary) << std::string(32 * 96, '\xff');
+  ASSERT_NO_FATAL_FAILURE(StartProgram({font.string(), "--load", font.string()}));
+  const Shot withArguments = SettledGrab(kScrollArea);
+  EXPECT_TRUE(withArguments.pixels == plain.pixels) << "the sheet area changed";
+  ASSERT_TRUE(session_.SendDeleteWindow(window_));
+  ExpectCleanExit("WM_DELETE_WINDOW");
 }
 
 // ----------------------------------------------------------------------------------------------
