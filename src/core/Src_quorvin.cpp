@@ -29,8 +29,8 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens `fileName` as a stream for reading or writing without ever blocking: a FIFO with no
-// writer or reader would otherwise hang the window for good. For reading, only regular files qualify;
-// a directory, device or FIFO cannot hold a font.
+// writer or reader would otherwise hang the window for good. For reading, only regular files
+// qualify; a directory, device or FIFO cannot hold a font.
 FilePtr OpenStream(const char* fileName, bool forWriting) {
   const int flags = forWriting ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
   const int fd = ::open(fileName, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
@@ -77,7 +77,8 @@ inline void InkEight(uint8_t* pixels, uint8_t bits) {
 // 0xFF (white) under clear ones.
 constexpr std::array<uint64_t, 256> MakeInkedPixels() {
   std::array<uint64_t, 256> pixels{};
-  for (int bits = 0; bits < 256; ++bits) pixels[bits] = ~InkMasks[bits];
+  for (int bits = 0; bits < 256; ++bits)
+    pixels[bits] = ~InkMasks[bits];
   return pixels;
 }
 constexpr std::array<uint64_t, 256> InkedPixels = MakeInkedPixels();
@@ -96,7 +97,8 @@ void PaintSheet(const uint8_t* glyphs, int32_t count, TBitmap& bitmap) {
       uint8_t* out = line;
       const uint8_t* in = glyphs + static_cast<size_t>(first) * glyphBytes + r * RowBytes;
       for (int32_t c = 0; c < cells; ++c, in += glyphBytes) {
-        for (int32_t j = 0; j < RowBytes; ++j, out += 8) std::memcpy(out, &InkedPixels[in[j]], 8);
+        for (int32_t j = 0; j < RowBytes; ++j, out += 8)
+          std::memcpy(out, &InkedPixels[in[j]], 8);
       }
       std::memset(out, TBitmap::White, static_cast<size_t>(line + stride - out));
     }
@@ -169,16 +171,19 @@ const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterInde
   const size_t read = std::fread(glyphs, 1, bytes, file.get());
   std::memset(glyphs + read, 0, bytes - read);
 
-  if (sheetHost != nullptr && !store.DrawSheet(sheetHost->SheetImage()))
-    return notice::OutOfMemory;
+  if (sheetHost != nullptr && !store.DrawSheet(sheetHost->SheetImage())) return notice::OutOfMemory;
   return nullptr;
 }
 
 }  // namespace
 
-void SetSheetHost(TSheetHost* host) { sheetHost = host; }
+void SetSheetHost(TSheetHost* host) {
+  sheetHost = host;
+}
 
-TSheetHost* SheetHost() { return sheetHost; }
+TSheetHost* SheetHost() {
+  return sheetHost;
+}
 
 bool TFontStore::Load(const char* fileName, int32_t filterIndex) {
   Clear();
@@ -227,8 +232,8 @@ void TFontStore::DrawGlyph(TImage& image, int32_t x, int32_t y, int32_t index) {
   const int32_t rowBytes = Kind;  // one byte a row for kind 1, two for kind 2
   const uint8_t* glyph = glyphs + static_cast<size_t>(index) * GlyphRows * rowBytes;
   const int64_t right = int64_t{x} + 8 * rowBytes;
-  const bool inside = x >= 0 && y >= 0 && right <= bitmap->Width() &&
-                      int64_t{y} + GlyphRows <= bitmap->Height();
+  const bool inside =
+      x >= 0 && y >= 0 && right <= bitmap->Width() && int64_t{y} + GlyphRows <= bitmap->Height();
 
   for (int32_t r = 0; r < GlyphRows; ++r) {
     const int64_t row = int64_t{y} + r;

@@ -17,7 +17,9 @@ TNoticeSink& Sink() {
 
 }  // namespace
 
-TNoticeSink SetNoticeSink(TNoticeSink sink) { return std::exchange(Sink(), std::move(sink)); }
+TNoticeSink SetNoticeSink(TNoticeSink sink) {
+  return std::exchange(Sink(), std::move(sink));
+}
 
 int32_t ShowNotice(const char* caption, const char* format, ...) {
   char text[256];

@@ -83,10 +83,9 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Btn_Exit = new TSpeedButton(Panel_BtnBox, QStringLiteral("Btn_Exit"), QRect(80, 8, 29, 25),
                               QStringLiteral(":/res/btn_exit.xpm"), QStringLiteral("끝내기"));
 
-  Dial_Open = new TFileDialog(this, QStringLiteral("Dial_Open"), TFileDialog::Open,
-                              QStringLiteral("글꼴 불러오기"),
-                              QStringLiteral("1 Byte 글꼴|*.Fnt|2 Byte 글꼴|*.Fnt"), 2,
-                              QStringLiteral("Fnt"));
+  Dial_Open = new TFileDialog(
+      this, QStringLiteral("Dial_Open"), TFileDialog::Open, QStringLiteral("글꼴 불러오기"),
+      QStringLiteral("1 Byte 글꼴|*.Fnt|2 Byte 글꼴|*.Fnt"), 2, QStringLiteral("Fnt"));
   Dial_Save = new TFileDialog(this, QStringLiteral("Dial_Save"), TFileDialog::Save,
                               QStringLiteral("글꼴 저장하기"), QStringLiteral("글꼴파일|*.Fnt"), 1,
                               QStringLiteral("Fnt"));
@@ -149,9 +148,13 @@ TMainWin::~TMainWin() {
   if (SheetHost() == this) SetSheetHost(nullptr);
 }
 
-TImage& TMainWin::SheetImage() { return *Image_Font; }
+TImage& TMainWin::SheetImage() {
+  return *Image_Font;
+}
 
-void TMainWin::SheetResized() { FormResize(nullptr); }
+void TMainWin::SheetResized() {
+  FormResize(nullptr);
+}
 
 bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
   if (watched == client_ && event->type() == QEvent::Resize) Shielded([this] { FormResize(this); });
@@ -192,11 +195,17 @@ void TMainWin::Menu_SaveClick(QObject*) {
   FontStore.Save(Dial_Save->FileName.c_str());
 }
 
-void TMainWin::Btn_SaveClick(QObject*) { Menu_SaveClick(nullptr); }
+void TMainWin::Btn_SaveClick(QObject*) {
+  Menu_SaveClick(nullptr);
+}
 
-void TMainWin::Menu_ExitClick(QObject*) { close(); }
+void TMainWin::Menu_ExitClick(QObject*) {
+  close();
+}
 
-void TMainWin::Btn_ExitClick(QObject*) { Menu_ExitClick(nullptr); }
+void TMainWin::Btn_ExitClick(QObject*) {
+  Menu_ExitClick(nullptr);
+}
 
 void TMainWin::closeEvent(QCloseEvent* event) {
   TCloseAction action = TCloseAction::Hide;
@@ -204,7 +213,9 @@ void TMainWin::closeEvent(QCloseEvent* event) {
   event->setAccepted(action != TCloseAction::None);
 }
 
-void TMainWin::FormClose(QObject*, TCloseAction&) { FontStore.Clear(); }
+void TMainWin::FormClose(QObject*, TCloseAction&) {
+  FontStore.Clear();
+}
 
 int TMainWin::MarkedCell() const {
   return ((Shape_Box->y() - 1) / FontStore.GetCellHeight()) * SheetColumns +
@@ -234,4 +245,6 @@ void TMainWin::Shape_BoxMouseDown(QObject*, Qt::MouseButton Button, Qt::Keyboard
   Image_Char->repaint();
 }
 
-void TMainWin::Image_CharClick(QObject*) { Image_Char->EmptyPicture(); }
+void TMainWin::Image_CharClick(QObject*) {
+  Image_Char->EmptyPicture();
+}

@@ -115,7 +115,9 @@ void TScrollBox::resizeEvent(QResizeEvent* event) {
   Arrange();
 }
 
-void TScrollBox::scrollContentsBy(int, int) { Arrange(); }
+void TScrollBox::scrollContentsBy(int, int) {
+  Arrange();
+}
 
 void TScrollBox::Arrange() {
   if (content_ == nullptr) return;

@@ -42,12 +42,16 @@ void TImageWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void TImageWidget::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click = pressed_ && event->button() == Qt::LeftButton &&
-                     rect().contains(event->position().toPoint());
+  const bool click =
+      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   pressed_ = false;
   if (click) emit Click();
 }
 
-void TImageWidget::OnSizeChanged() { resize(Width(), Height()); }
+void TImageWidget::OnSizeChanged() {
+  resize(Width(), Height());
+}
 
-void TImageWidget::OnPictureChanged() { update(); }
+void TImageWidget::OnPictureChanged() {
+  update();
+}

@@ -39,7 +39,8 @@ class TempDir {
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes ReadBytes(const std::string& path) {
@@ -51,7 +52,8 @@ inline Bytes ReadBytes(const std::string& path) {
 inline Bytes RandomBytes(size_t count, uint32_t seed) {
   std::mt19937 random(seed);
   Bytes bytes(count);
-  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random() & random());
+  for (uint8_t& byte : bytes)
+    byte = static_cast<uint8_t>(random() & random());
   return bytes;
 }
 

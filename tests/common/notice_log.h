@@ -26,7 +26,9 @@ class NoticeLog {
   TNoticeSink previous_;
 };
 
-inline std::string Notice(const char* text) { return std::string(notice::Caption) + "|" + text; }
+inline std::string Notice(const char* text) {
+  return std::string(notice::Caption) + "|" + text;
+}
 
 // What a NoticeLog holds after one operation that tells `text`, or nothing when it is empty.
 inline std::vector<std::string> Told(const std::string& text) {

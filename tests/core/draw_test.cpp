@@ -5,7 +5,8 @@ namespace {
 // What a pixel of a sheet must be, worked out bit by bit from the file's bytes.
 uint8_t Expected(const Bytes& file, int32_t kind, int32_t x, int32_t y) {
   const int32_t cellWidth = 8 * kind;
-  const size_t glyph = static_cast<size_t>(y / 16) * SheetColumns + static_cast<size_t>(x / cellWidth);
+  const size_t glyph =
+      static_cast<size_t>(y / 16) * SheetColumns + static_cast<size_t>(x / cellWidth);
   const size_t count = file.size() / (16u * kind);
   if (glyph >= count) return TBitmap::White;
   const int32_t column = x % cellWidth;
@@ -145,8 +146,13 @@ TEST_F(DrawTest, CellsReachingPastTheSurfaceAreClipped) {
     int32_t x, y;
     int inked;
   };
-  const Case cases[] = {{-8, -8, 64}, {12, 12, 64}, {-16, 0, 0}, {19, 19, 1},
-                        {20, 0, 0},   {INT32_MAX - 3, 0, 0},       {INT32_MIN, INT32_MIN, 0}};
+  const Case cases[] = {{-8, -8, 64},
+                        {12, 12, 64},
+                        {-16, 0, 0},
+                        {19, 19, 1},
+                        {20, 0, 0},
+                        {INT32_MAX - 3, 0, 0},
+                        {INT32_MIN, INT32_MIN, 0}};
   for (const Case& c : cases) {
     image.EmptyPicture();
     FontStore.DrawGlyph(image, c.x, c.y, 0);
@@ -154,7 +160,8 @@ TEST_F(DrawTest, CellsReachingPastTheSurfaceAreClipped) {
     ASSERT_NE(bitmap, nullptr);
     int inked = 0;
     for (int32_t y = 0; y < 20; ++y)
-      for (int32_t x = 0; x < 20; ++x) inked += bitmap->ScanLine(y)[x] == TBitmap::Black;
+      for (int32_t x = 0; x < 20; ++x)
+        inked += bitmap->ScanLine(y)[x] == TBitmap::Black;
     EXPECT_EQ(inked, c.inked) << c.x << "," << c.y;
   }
 }
@@ -168,7 +175,8 @@ TEST(Bitmap, ResizeKeepsTheTopLeftAndWhitensTheRest) {
   ASSERT_TRUE(bitmap.SetWidth(3));
   ASSERT_TRUE(bitmap.SetWidth(6));
   EXPECT_EQ(bitmap.ScanLine(0)[0], TBitmap::Black);
-  for (int32_t x = 1; x < 6; ++x) EXPECT_EQ(bitmap.ScanLine(2)[x], TBitmap::White) << x;
+  for (int32_t x = 1; x < 6; ++x)
+    EXPECT_EQ(bitmap.ScanLine(2)[x], TBitmap::White) << x;
   EXPECT_EQ(bitmap.BytesPerLine() % 4, 0u);
 
   EXPECT_FALSE(bitmap.SetHeight(-1));

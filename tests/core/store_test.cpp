@@ -14,7 +14,9 @@ namespace {
 
 const std::string Fixtures = TESVIRK_FIXTURES;
 
-std::string Fixture(const char* name) { return Fixtures + "/" + name; }
+std::string Fixture(const char* name) {
+  return Fixtures + "/" + name;
+}
 
 // The held glyph bytes, whatever the kind.
 Bytes Held() {
@@ -54,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"sixtyfour_as_kind1", 64, 1, {1, 4, 8, 16, true, true, false}},
                       CountCase{"sixtyfour_as_kind2", 64, 2, {2, 2, 16, 16, true, false, true}},
                       CountCase{"one_glyph_kind1", 16, 1, {1, 1, 8, 16, true, true, false}},
-                      CountCase{"one_glyph_and_a_byte_kind2", 33, 2, {2, 1, 16, 16, true, false, true}},
+                      CountCase{
+                          "one_glyph_and_a_byte_kind2", 33, 2, {2, 1, 16, 16, true, false, true}},
                       CountCase{"empty_kind1", 0, 1, {1, 0, 8, 16, false, true, false}},
                       CountCase{"short_kind1", 15, 1, {1, 0, 8, 16, false, true, false}},
                       CountCase{"short_kind2", 31, 2, {2, 0, 16, 16, false, false, true}}),
@@ -66,7 +69,8 @@ TEST_F(StoreTest, SaveWritesBackExactlyTheWholeGlyphs) {
     int32_t kind;
     size_t written;
   };
-  const Case cases[] = {{"tail_not_a_whole_glyph.fnt", 1, 96}, {"tail_not_a_whole_glyph.fnt", 2, 96}};
+  const Case cases[] = {{"tail_not_a_whole_glyph.fnt", 1, 96},
+                        {"tail_not_a_whole_glyph.fnt", 2, 96}};
   for (const Case& c : cases) {
     const Bytes original = ReadBytes(Fixture(c.fixture));
     ASSERT_TRUE(FontStore.Load(Fixture(c.fixture).c_str(), c.kind));

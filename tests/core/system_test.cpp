@@ -34,9 +34,10 @@ TEST(FileSizeOf, GivesTheRecordedSizeOrZero) {
     std::string name;
     int32_t size;
   };
-  const Case cases[] = {{"empty.fnt", 0},    {"missing.fnt", 0},    {"no/such/folder", 0},
+  const Case cases[] = {{"empty.fnt", 0},     {"missing.fnt", 0},   {"no/such/folder", 0},
                         {"hundred.fnt", 100}, {".hidden.fnt", 100}, {"readonly.fnt", 100}};
-  for (const Case& c : cases) EXPECT_EQ(FileSizeOf((dir / c.name).c_str()), c.size) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(FileSizeOf((dir / c.name).c_str()), c.size) << c.name;
   EXPECT_EQ(FileSizeOf(""), 0);
 }
 

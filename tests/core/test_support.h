@@ -52,8 +52,13 @@ struct StoreState {
   bool operator==(const StoreState&) const = default;
 };
 inline StoreState StateOf(const TFontStore& store) {
-  return {store.Kind,     store.Count,         store.CellWidth,          store.CellHeight,
-          store.IsLoaded(), store.Glyphs1Byte != nullptr, store.Glyphs2Byte != nullptr};
+  return {store.Kind,
+          store.Count,
+          store.CellWidth,
+          store.CellHeight,
+          store.IsLoaded(),
+          store.Glyphs1Byte != nullptr,
+          store.Glyphs2Byte != nullptr};
 }
 inline std::ostream& operator<<(std::ostream& out, const StoreState& s) {
   return out << "{kind " << s.kind << ", count " << s.count << ", cell " << s.cellWidth << "x"

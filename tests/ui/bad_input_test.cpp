@@ -7,10 +7,10 @@
 #include <chrono>
 #include <memory>
 
-#include "Form_main.h"
-#include "Ui_image.h"
 #include "../common/watchdog.h"
+#include "Form_main.h"
 #include "Ui_controls.h"
+#include "Ui_image.h"
 #include "ui_test_util.h"
 
 namespace {
@@ -31,7 +31,6 @@ class BadInputTest : public QObject, WindowFixture {
   }
 
   void cleanup() { Close(); }
-
 
   void loads_data() {
     QTest::addColumn<QString>("make");
@@ -63,10 +62,10 @@ class BadInputTest : public QObject, WindowFixture {
     for (int kind : {1, 2})
       QTest::addRow("sparse 2 GiB + 1 as kind %d", kind)
           << "sparse 2 GiB + 1" << kind << QString::fromUtf8(notice::TooLarge) << false << empty;
-    QTest::newRow("name in Korean") << "korean" << 2 << none << true
-                                    << QList<int>{2, 60, 16, 16, 1};
-    QTest::newRow("name not UTF-8") << "not utf-8" << 1 << none << true
-                                    << QList<int>{1, 120, 8, 16, 1};
+    QTest::newRow("name in Korean")
+        << "korean" << 2 << none << true << QList<int>{2, 60, 16, 16, 1};
+    QTest::newRow("name not UTF-8")
+        << "not utf-8" << 1 << none << true << QList<int>{1, 120, 8, 16, 1};
   }
 
   void loads() {
@@ -109,8 +108,8 @@ class BadInputTest : public QObject, WindowFixture {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("told");
     QTest::newRow("/dev/full") << "/dev/full" << QString::fromUtf8(notice::CannotWrite);
-    QTest::newRow("missing folder") << "missing/folder/x.Fnt"
-                                    << QString::fromUtf8(notice::CannotCreate);
+    QTest::newRow("missing folder")
+        << "missing/folder/x.Fnt" << QString::fromUtf8(notice::CannotCreate);
     QTest::newRow("over a folder") << "folder" << QString::fromUtf8(notice::CannotCreate);
     QTest::newRow("name in Korean") << "korean" << QString();
     QTest::newRow("name not UTF-8") << "not utf-8" << QString();

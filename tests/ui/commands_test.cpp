@@ -19,7 +19,6 @@ class CommandsTest : public QObject, WindowFixture {
 
   void cleanup() { Close(); }
 
-
   // What a load command leaves behind, by path and outcome. Before it, a 2-byte font of
   // 100 glyphs was loaded through the menu, so the count panel still reads "0", and the
   // frame was moved onto a cell.
@@ -33,16 +32,16 @@ class CommandsTest : public QObject, WindowFixture {
     QTest::addColumn<bool>("sheetRedrawn");
     QTest::addColumn<int>("noticesShown");
 
-    QTest::newRow("button, cancelled") << true << "cancel" << 100 << "100" << QSize(16, 16) << 16
-                                       << false << 0;
-    QTest::newRow("menu, cancelled") << false << "cancel" << 100 << "0" << QSize(16, 16) << 16
-                                     << false << 0;
-    QTest::newRow("button, failed") << true << "fail" << 0 << "0" << QSize(16, 16) << 16 << false
-                                    << 1;
+    QTest::newRow("button, cancelled")
+        << true << "cancel" << 100 << "100" << QSize(16, 16) << 16 << false << 0;
+    QTest::newRow("menu, cancelled")
+        << false << "cancel" << 100 << "0" << QSize(16, 16) << 16 << false << 0;
+    QTest::newRow("button, failed")
+        << true << "fail" << 0 << "0" << QSize(16, 16) << 16 << false << 1;
     QTest::newRow("menu, failed") << false << "fail" << 0 << "0" << QSize(16, 16) << 16 << false
                                   << 1;
-    QTest::newRow("button, loaded") << true << "load" << 200 << "200" << QSize(8, 16) << 8 << true
-                                    << 0;
+    QTest::newRow("button, loaded")
+        << true << "load" << 200 << "200" << QSize(8, 16) << 8 << true << 0;
     QTest::newRow("menu, loaded") << false << "load" << 200 << "0" << QSize(8, 16) << 8 << true
                                   << 0;
   }

@@ -103,7 +103,8 @@ class MainWinTest : public QObject, WindowFixture {
     QCOMPARE(bar[1]->text(), QStringLiteral("기능"));
     QVERIFY(bar[1]->menu() == nullptr);
     QStringList items;
-    for (QAction* item : window_->N1->actions()) items << item->text();
+    for (QAction* item : window_->N1->actions())
+      items << item->text();
     QCOMPARE(items, (QStringList{"불러오기", "저장하기", "끝내기"}));
 
     const std::pair<QToolButton*, const char*> buttons[] = {{window_->Btn_Load, "불러오기"},
@@ -163,8 +164,7 @@ class MainWinTest : public QObject, WindowFixture {
         listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
       modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->setCurrentIndex(0);
       modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(folder + "/new");
-      QTest::keyClick(modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
-                      Qt::Key_Return);
+      QTest::keyClick(modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
     });
     QVERIFY(window_->Dial_Open->Execute());
     listed.sort();
@@ -179,7 +179,8 @@ class MainWinTest : public QObject, WindowFixture {
       auto* dialogShown = static_cast<QFileDialog*>(modal);
       offered = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
       auto* box = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-      for (QAbstractButton* button : box->buttons()) buttonTexts << button->text();
+      for (QAbstractButton* button : box->buttons())
+        buttonTexts << button->text();
       filter = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
       dialogShown->reject();
     });
@@ -218,8 +219,8 @@ class MainWinTest : public QObject, WindowFixture {
                                   << QPoint(11, 215);
     QTest::newRow("1-byte sheet") << 1 << 96 << QSize(792, 553) << QSize(386, 34)
                                   << QPoint(203, 215);
-    QTest::newRow("odd difference") << 1 << 48 * 3 << QSize(792, 553) << QSize(386, 50)
-                                    << QPoint(203, 207);
+    QTest::newRow("odd difference")
+        << 1 << 48 * 3 << QSize(792, 553) << QSize(386, 50) << QPoint(203, 207);
     QTest::newRow("taller than the area")
         << 2 << 48 * 49 << QSize(792, 554) << QSize(770, 786) << QPoint(11, -160);
     QTest::newRow("wider than the area")
@@ -314,7 +315,6 @@ class MainWinTest : public QObject, WindowFixture {
     QVERIFY(!FontStore.IsLoaded());
     QCOMPARE(FontStore.Kind, 0);
   }
-
 };
 
 TESVIRK_WIDGET_TEST_MAIN(MainWinTest)

@@ -46,7 +46,8 @@ QStringList GlyphRows(const Bytes& file, int kind, std::initializer_list<int> gl
     for (int x = 0; x < 8 * kind; ++x) {
       bool ink = false;
       for (int g : glyphs)
-        ink |= (file[static_cast<size_t>(g) * 16 * kind + y * kind + x / 8] & (0x80 >> (x % 8))) != 0;
+        ink |=
+            (file[static_cast<size_t>(g) * 16 * kind + y * kind + x / 8] & (0x80 >> (x % 8))) != 0;
       row += ink ? '#' : '.';
     }
     rows << row;
@@ -68,7 +69,6 @@ class PointerTest : public QObject, WindowFixture {
 
   void cleanup() { Close(); }
 
-
   void frameSnapsOntoCells_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QPoint>("pointer");
@@ -77,10 +77,10 @@ class PointerTest : public QObject, WindowFixture {
     QTest::newRow("2-byte") << 2 << QPoint(35, 20) << QPoint(33, 17) << "50";
     QTest::newRow("1-byte") << 1 << QPoint(35, 20) << QPoint(33, 17) << "52";
     QTest::newRow("first cell") << 1 << QPoint(0, 0) << QPoint(1, 1) << "0";
-    QTest::newRow("empty cell after the last glyph") << 2 << QPoint(4 * 16 + 3, 2 * 16 + 5)
-                                                     << QPoint(65, 33) << "100";
-    QTest::newRow("last cell of the last row") << 2 << QPoint(47 * 16, 2 * 16) << QPoint(753, 33)
-                                               << "143";
+    QTest::newRow("empty cell after the last glyph")
+        << 2 << QPoint(4 * 16 + 3, 2 * 16 + 5) << QPoint(65, 33) << "100";
+    QTest::newRow("last cell of the last row")
+        << 2 << QPoint(47 * 16, 2 * 16) << QPoint(753, 33) << "143";
     QTest::newRow("left of the sheet, same column") << 1 << QPoint(-5, 0) << QPoint(1, 1) << "0";
     QTest::newRow("left of the sheet, column -1") << 1 << QPoint(-9, 0) << QPoint(-7, 1) << "-1";
     QTest::newRow("above the sheet") << 1 << QPoint(8, -17) << QPoint(9, -15) << "-47";
@@ -153,7 +153,8 @@ class PointerTest : public QObject, WindowFixture {
     const QStringList glyph1 = GlyphRows(font_, 1, {1});
     for (int y = 0; y < 16; ++y) {
       QString expected;
-      for (int x = 0; x < 8; ++x) expected += (wide[y][x] == '#' || glyph1[y][x] == '#') ? '#' : '.';
+      for (int x = 0; x < 8; ++x)
+        expected += (wide[y][x] == '#' || glyph1[y][x] == '#') ? '#' : '.';
       QCOMPARE(PreviewRows(*window_->Image_Char)[y], expected);
     }
   }
@@ -188,7 +189,9 @@ class PointerTest : public QObject, WindowFixture {
   void pointerRoutingThroughTheFrame() {
     Load(2);
     QWindow* screen = window_->windowHandle();
-    const auto at = [&](int x, int y) { return window_->Image_Font->mapTo(window_.get(), QPoint(x, y)); };
+    const auto at = [&](int x, int y) {
+      return window_->Image_Font->mapTo(window_.get(), QPoint(x, y));
+    };
     QTest::mouseMove(screen, at(35, 20));
     QTRY_COMPARE(window_->Shape_Box->pos(), QPoint(33, 17));
     QCOMPARE(window_->Panel_CurrNumber->text(), QStringLiteral("50"));
@@ -211,7 +214,8 @@ class PointerTest : public QObject, WindowFixture {
 
     QTest::mouseMove(screen, at(60, 40));
     QTRY_COMPARE(window_->Panel_CurrNumber->text(), QStringLiteral("99"));
-    QTest::mouseClick(screen, Qt::LeftButton, {}, window_->Image_Char->mapTo(window_.get(), QPoint(3, 3)));
+    QTest::mouseClick(screen, Qt::LeftButton, {},
+                      window_->Image_Char->mapTo(window_.get(), QPoint(3, 3)));
     QVERIFY(window_->Image_Char->Picture().Peek() == nullptr);
   }
 

@@ -19,10 +19,11 @@ int BlurredSquares(TImageWidget* image) {
   int wrong = 0;
   for (int y = 0; y < bitmap->Height(); ++y) {
     for (int x = 0; x < bitmap->Width(); ++x) {
-      const QRgb expected = bitmap->ScanLine(y)[x] == TBitmap::Black ? qRgb(0, 0, 0)
-                                                                      : qRgb(255, 255, 255);
+      const QRgb expected =
+          bitmap->ScanLine(y)[x] == TBitmap::Black ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
       for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) wrong += shot.pixel(2 * x + dx, 2 * y + dy) != expected;
+        for (int dx = 0; dx < 2; ++dx)
+          wrong += shot.pixel(2 * x + dx, 2 * y + dy) != expected;
     }
   }
   return wrong;

@@ -48,5 +48,6 @@ void WindowFixture::Close() {
   dir_.reset();
   FontStore.Clear();
   // No window may outlive its test.
-  for (QWidget* widget : QApplication::topLevelWidgets()) QVERIFY(!widget->isVisible());
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    QVERIFY(!widget->isVisible());
 }

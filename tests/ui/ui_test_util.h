@@ -39,11 +39,11 @@ class WindowFixture {
 };
 
 // Widget tests need the program's own application object (exception box, Korean texts).
-#define TESVIRK_WIDGET_TEST_MAIN(TestClass)             \
-  int main(int argc, char** argv) {                     \
-    TApplication application(argc, argv);               \
-    application.Initialize();                           \
-    application.Title = QStringLiteral("Tesvirk");      \
-    TestClass test;                                     \
-    return QTest::qExec(&test, argc, argv);             \
+#define TESVIRK_WIDGET_TEST_MAIN(TestClass)        \
+  int main(int argc, char** argv) {                \
+    TApplication application(argc, argv);          \
+    application.Initialize();                      \
+    application.Title = QStringLiteral("Tesvirk"); \
+    TestClass test;                                \
+    return QTest::qExec(&test, argc, argv);        \
   }
