@@ -23,8 +23,7 @@
 namespace {
 
 // A sheet of `glyphs` glyphs of `kind`, loaded through the store as the program does.
-void LoadFont(const TempDir& dir, int kind, int glyphs) {
-  const std::string path = dir / "font.fnt";
+void LoadFont(const std::string& path, int kind, int glyphs) {
   WriteBytes(path, RandomBytes(static_cast<size_t>(glyphs) * 16 * kind, 11));
   QVERIFY(FontStore.Load(path.c_str(), kind));
 }
@@ -149,10 +148,9 @@ class MainWinTest : public QObject, WindowFixture {
   // The real dialog: its filter lists FONT.FNT whatever the case, it takes a typed name of a
   // missing file, adds the extension, and starts the next time from the last choice.
   void openDialogAsAPersonUsesIt() {
-    TempDir dir;
     for (const char* name : {"FONT.FNT", "hangul.fnt", "Mixed.FnT", "notes.txt"})
-      WriteBytes(dir / name, Bytes(32));
-    const QString folder = QString::fromStdString(dir.Path().string());
+      WriteBytes(Path(name), Bytes(32));
+    const QString folder = QString::fromStdString(dir_->Path().string());
     QFileDialog* dialog = window_->Dial_Open->Dialog();
     dialog->setDirectory(folder);
 
@@ -193,8 +191,7 @@ class MainWinTest : public QObject, WindowFixture {
   }
 
   void nonUtf8NamesComeBackAsTheirBytes() {
-    TempDir dir;
-    const std::string raw = dir / "\xff\xfe-\xc3(.Fnt";
+    const std::string raw = Path("\xff\xfe-\xc3(.Fnt");
     WriteBytes(raw, Bytes(16));
     const QString shown = QFile::decodeName(QByteArray::fromStdString(raw));
     QVERIFY(shown.contains(QChar::ReplacementCharacter));
@@ -202,8 +199,8 @@ class MainWinTest : public QObject, WindowFixture {
     QCOMPARE(NativeFileName(QStringLiteral("/tmp/한글.Fnt")), std::string("/tmp/한글.Fnt"));
 
     // Two names Qt shows alike: neither is taken for the other.
-    WriteBytes(dir / "\xfe\xff-\xc3(.Fnt", Bytes(16));
-    QCOMPARE(QFile::decodeName(QByteArray::fromStdString(dir / "\xfe\xff-\xc3(.Fnt")), shown);
+    WriteBytes(Path("\xfe\xff-\xc3(.Fnt"), Bytes(16));
+    QCOMPARE(QFile::decodeName(QByteArray::fromStdString(Path("\xfe\xff-\xc3(.Fnt"))), shown);
     QCOMPARE(NativeFileName(shown), shown.toStdString());
   }
 
@@ -235,8 +232,7 @@ class MainWinTest : public QObject, WindowFixture {
     QFETCH(QSize, client);
     QFETCH(QSize, framed);
     QFETCH(QPoint, offset);
-    TempDir dir;
-    if (glyphs >= 0) LoadFont(dir, kind, glyphs);
+    if (glyphs >= 0) LoadFont(Path("font.fnt"), kind, glyphs);
     window_->Client()->resize(client);
     window_->FormResize(nullptr);
 
@@ -249,8 +245,7 @@ class MainWinTest : public QObject, WindowFixture {
 
   // However large the sheet, scrolling reaches its first and its last pixel row.
   void everyRowOfAHugeSheetIsReachable() {
-    TempDir dir;
-    LoadFont(dir, 2, 65536);
+    LoadFont(Path("font.fnt"), 2, 65536);
     QCOMPARE(window_->Image_Font->Height(), 1366 * 16);
     QVERIFY(window_->Sb_Font->ContentTop() < -10000);
     QWidget* view = window_->Sb_Font->viewport();
@@ -308,8 +303,7 @@ class MainWinTest : public QObject, WindowFixture {
   }
 
   void closingEmptiesTheStore() {
-    TempDir dir;
-    LoadFont(dir, 1, 10);
+    LoadFont(Path("font.fnt"), 1, 10);
     window_->Menu_ExitClick(nullptr);
     QVERIFY(!window_->isVisible());
     QVERIFY(!FontStore.IsLoaded());
