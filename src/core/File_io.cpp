@@ -1,0 +1,160 @@
+#include "File_io.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace tesvirk {
+namespace {
+
+Problem Fail(Status status, const std::string& path) {
+  Problem problem;
+  problem.status = status;
+  problem.file = path;
+  return problem;
+}
+
+// Closes a descriptor on every way out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return fd_; }
+  // Closes now, so that a failing close can be told.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) return false;
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Where the link chain from `path` ends; the path itself when it is no link. The last link's
+// target need not exist yet.
+std::string FinalTarget(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
+    if (length < 0) return current;
+    target[length] = '\0';
+    if (target[0] == '/') {
+      current = target;
+    } else {
+      const size_t slash = current.rfind('/');
+      current =
+          slash == std::string::npos ? std::string(target) : current.substr(0, slash + 1) + target;
+    }
+  }
+  return current;
+}
+
+}  // namespace
+
+Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+  // O_NONBLOCK keeps the open of a FIFO with no writer from waiting; the type is then checked.
+  Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.Get() < 0) {
+    if (errno == EISDIR) return Fail(Status::NotAFile, path);
+    return Fail(Status::CannotOpen, path);
+  }
+  struct stat info;
+  if (::fstat(file.Get(), &info) != 0) return Fail(Status::ReadFailed, path);
+  if (!S_ISREG(info.st_mode)) return Fail(Status::NotAFile, path);
+  if (info.st_size > MaxFileBytes) return Fail(Status::TooLarge, path);
+
+  std::vector<uint8_t> read;
+  try {
+    read.resize(static_cast<size_t>(info.st_size));
+  } catch (const std::bad_alloc&) {
+    return Fail(Status::OutOfMemory, path);
+  }
+  size_t done = 0;
+  while (done < read.size()) {
+    const ssize_t got = ::read(file.Get(), read.data() + done, read.size() - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Fail(Status::ReadFailed, path);
+    }
+    if (got == 0) break;  // the file shrank while it was read
+    done += static_cast<size_t>(got);
+  }
+  read.resize(done);
+  bytes = std::move(read);
+  return {};
+}
+
+Problem ReplaceFile(const std::string& path, std::span<const uint8_t> bytes) {
+  const std::string target = FinalTarget(path);
+
+  struct stat info;
+  const bool exists = ::stat(target.c_str(), &info) == 0;
+  if (exists && S_ISDIR(info.st_mode)) return Fail(Status::CannotCreate, path);
+  if (exists && !S_ISREG(info.st_mode)) {
+    // A device or FIFO cannot be renamed over; it takes the bytes as they come.
+    Fd out(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (out.Get() < 0) return Fail(Status::CannotCreate, path);
+    const int flags = ::fcntl(out.Get(), F_GETFL);
+    if (flags >= 0) ::fcntl(out.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (!WriteAll(out.Get(), bytes) || !out.Close()) return Fail(Status::WriteFailed, path);
+    return {};
+  }
+
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temporary =
+      (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
+  Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (out.Get() < 0) return Fail(Status::CannotCreate, path);
+
+  const mode_t mode = exists ? (info.st_mode & 07777) : [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  // Only root can give the copy the old owner; anyone else's copy is their own. The mode comes
+  // after, as a change of owner clears set-id bits.
+  if (exists) (void)!::fchown(out.Get(), info.st_uid, info.st_gid);
+  bool ok = ::fchmod(out.Get(), mode) == 0;
+  ok = ok && WriteAll(out.Get(), bytes) && ::fsync(out.Get()) == 0;
+  ok = out.Close() && ok;
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return Fail(Status::WriteFailed, path);
+  }
+  // The rename is made lasting by syncing the folder; a folder that cannot be opened still holds
+  // the complete file.
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() >= 0) ::fsync(dir.Get());
+  return {};
+}
+
+}  // namespace tesvirk

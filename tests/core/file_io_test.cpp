@@ -1,0 +1,188 @@
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "../common/files.h"
+#include "File_io.h"
+
+#include <gtest/gtest.h>
+
+using tesvirk::Problem;
+using tesvirk::Status;
+
+namespace {
+
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(ReadFileBytes, ReadsRegularFilesAndRefusesTheRestWithoutBlocking) {
+  TempDir dir;
+  WriteBytes(dir / "font.fnt", {1, 2, 3});
+  WriteBytes(dir / "empty.fnt", {});
+  fs::create_directory(dir / "folder.fnt");
+  ASSERT_EQ(::mkfifo((dir / "fifo.fnt").c_str(), 0600), 0);
+  ASSERT_TRUE(MakeSparse(dir / "two_gib.fnt", off_t{1} << 31));
+  fs::create_symlink(dir / "font.fnt", dir / "link.fnt");
+
+  struct Case {
+    std::string name;
+    Status status;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"font.fnt", Status::Ok, {1, 2, 3}},    {"empty.fnt", Status::Ok, {}},
+      {"link.fnt", Status::Ok, {1, 2, 3}},    {"folder.fnt", Status::NotAFile, {9}},
+      {"fifo.fnt", Status::NotAFile, {9}},    {"/dev/null", Status::NotAFile, {9}},
+      {"/dev/zero", Status::NotAFile, {9}},   {"missing.fnt", Status::CannotOpen, {9}},
+      {"two_gib.fnt", Status::TooLarge, {9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.name[0] == '/' ? c.name : dir / c.name;
+    Bytes bytes{9};
+    const Problem problem = tesvirk::ReadFileBytes(path, bytes);
+    EXPECT_EQ(problem.status, c.status);
+    EXPECT_EQ(bytes, c.bytes);
+    if (problem) {
+      EXPECT_EQ(problem.file, path);
+    }
+  }
+}
+
+TEST(ReadFileBytes, RefusesAFileItMayNotRead) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempDir dir;
+  WriteBytes(dir / "locked.fnt", {1});
+  fs::permissions(dir / "locked.fnt", fs::perms::none);
+  Bytes bytes;
+  EXPECT_EQ(tesvirk::ReadFileBytes(dir / "locked.fnt", bytes).status, Status::CannotOpen);
+}
+
+TEST(ReplaceFile, WritesTheWholeFileAndLeavesNoTemporary) {
+  TempDir dir;
+  const Bytes bytes = RandomBytes(100000, 7);
+  EXPECT_FALSE(tesvirk::ReplaceFile(dir / "new.fnt", bytes));
+  EXPECT_EQ(ReadBytes(dir / "new.fnt"), bytes);
+
+  WriteBytes(dir / "old.fnt", Bytes(300000, 0xFF));
+  EXPECT_FALSE(tesvirk::ReplaceFile(dir / "old.fnt", {bytes.data(), 16}));
+  EXPECT_EQ(ReadBytes(dir / "old.fnt"), Bytes(bytes.begin(), bytes.begin() + 16));
+  EXPECT_FALSE(tesvirk::ReplaceFile(dir / "old.fnt", {}));
+  EXPECT_EQ(fs::file_size(dir / "old.fnt"), 0u);
+
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"new.fnt", "old.fnt"}));
+}
+
+TEST(ReplaceFile, KeepsTheOldFilesPermissions) {
+  TempDir dir;
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0755}, mode_t{0444}}) {
+    SCOPED_TRACE(mode);
+    const std::string path = dir / "font.fnt";
+    WriteBytes(path, {1});
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    EXPECT_FALSE(tesvirk::ReplaceFile(path, Bytes{2, 3}));
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(ReadBytes(path), (Bytes{2, 3}));
+    fs::remove(path);
+  }
+}
+
+TEST(ReplaceFile, FollowsSymbolicLinksAndReplacesTheTarget) {
+  TempDir dir;
+  fs::create_directory(dir / "real");
+  WriteBytes(dir / "real/font.fnt", {1});
+  fs::create_symlink("real/font.fnt", dir / "relative.fnt");
+  fs::create_symlink(dir / "relative.fnt", dir / "chain.fnt");
+  fs::create_symlink(dir / "real/later.fnt", dir / "dangling.fnt");
+
+  EXPECT_FALSE(tesvirk::ReplaceFile(dir / "chain.fnt", Bytes{5, 6}));
+  EXPECT_TRUE(fs::is_symlink(dir / "chain.fnt"));
+  EXPECT_TRUE(fs::is_symlink(dir / "relative.fnt"));
+  EXPECT_EQ(ReadBytes(dir / "real/font.fnt"), (Bytes{5, 6}));
+
+  EXPECT_FALSE(tesvirk::ReplaceFile(dir / "dangling.fnt", Bytes{7}));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.fnt"));
+  EXPECT_EQ(ReadBytes(dir / "real/later.fnt"), (Bytes{7}));
+
+  EXPECT_EQ(Entries(dir.Path()),
+            (std::vector<std::string>{"chain.fnt", "dangling.fnt", "real", "relative.fnt"}));
+  EXPECT_EQ(Entries(dir.Path() / "real"), (std::vector<std::string>{"font.fnt", "later.fnt"}));
+}
+
+TEST(ReplaceFile, WritesDevicesAndFifosInPlace) {
+  EXPECT_FALSE(tesvirk::ReplaceFile("/dev/null", Bytes{1, 2, 3}));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  TempDir dir;
+  const std::string fifo = dir / "fifo.fnt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // No reader: refused at once rather than waiting for one.
+  EXPECT_EQ(tesvirk::ReplaceFile(fifo, Bytes{1}).status, Status::CannotCreate);
+
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_FALSE(tesvirk::ReplaceFile(fifo, Bytes{4, 5, 6}));
+  uint8_t got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 3);
+  EXPECT_EQ(Bytes(got, got + 3), (Bytes{4, 5, 6}));
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST(ReplaceFile, RefusesAFolderAndAMissingFolder) {
+  TempDir dir;
+  fs::create_directory(dir / "folder.fnt");
+  EXPECT_EQ(tesvirk::ReplaceFile(dir / "folder.fnt", Bytes{1}).status, Status::CannotCreate);
+  EXPECT_EQ(tesvirk::ReplaceFile(dir / "nowhere/font.fnt", Bytes{1}).status, Status::CannotCreate);
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"folder.fnt"}));
+}
+
+TEST(ReplaceFile, AFullDiskLeavesTheOldFileAndNoTemporary) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  TempDir dir;
+  const std::string disk = dir / "disk";
+  fs::create_directory(disk);
+  if (::mount("tesvirk", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+
+  const std::string path = disk + "/font.fnt";
+  const Bytes old = RandomBytes(16 * 1024, 3);
+  WriteBytes(path, old);
+  ASSERT_EQ(ReadBytes(path), old);
+
+  const Problem problem = tesvirk::ReplaceFile(path, RandomBytes(128 * 1024, 4));
+  EXPECT_EQ(problem.status, Status::WriteFailed);
+  EXPECT_EQ(problem.file, path);
+  EXPECT_EQ(ReadBytes(path), old);
+  EXPECT_EQ(Entries(disk), (std::vector<std::string>{"font.fnt"}));
+}
+
+TEST(ReplaceFile, AFolderItMayNotWriteLeavesTheOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into every folder";
+  TempDir dir;
+  fs::create_directory(dir / "locked");
+  WriteBytes(dir / "locked/font.fnt", {1});
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(tesvirk::ReplaceFile(dir / "locked/font.fnt", Bytes{2}).status, Status::CannotCreate);
+  EXPECT_EQ(ReadBytes(dir / "locked/font.fnt"), (Bytes{1}));
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+}
