@@ -17,35 +17,35 @@ constexpr uint32_t LastCode = 0x10FFFF;
 // Why an operation failed, or what a warning is about. Front ends map each to their words.
 enum class Status {
   Ok,
-  CannotOpen,      // missing, no permission
-  NotAFile,        // a folder, device or FIFO where a font file was expected
-  TooLarge,        // past what the program takes (2 GiB - 1 for a font file, a gzip bomb)
+  CannotOpen,  // missing, no permission
+  NotAFile,    // a folder, device or FIFO where a font file was expected
+  TooLarge,    // past what the program takes (2 GiB - 1 for a font file, a gzip bomb)
   OutOfMemory,
   ReadFailed,
-  CannotCreate,    // the output or its temporary cannot be made
-  WriteFailed,     // a write, flush or rename failed; the old file is untouched
-  NoWholeGlyph,    // a raw file shorter than one glyph
-  Truncated,       // the data ends before its header says it does
-  BadHeader,       // a magic number, version or size that cannot be
-  BadSyntax,       // a line of text that is not of the format (BDF, hex)
-  BadGlyph,        // a glyph that does not fit a 16-row cell of 8 or 16 pixels
-  BadCode,         // a code point past U+10FFFF or negative
-  DuplicateCode,   // warning: one code point on two different glyphs; the first is kept
-  ShortGlyphs,     // warning: glyphs shorter than 16 rows were centred in the cell
-  UnknownFormat,   // a name or content whose format cannot be told
+  CannotCreate,   // the output or its temporary cannot be made
+  WriteFailed,    // a write, flush or rename failed; the old file is untouched
+  NoWholeGlyph,   // a raw file shorter than one glyph
+  Truncated,      // the data ends before its header says it does
+  BadHeader,      // a magic number, version or size that cannot be
+  BadSyntax,      // a line of text that is not of the format (BDF, hex)
+  BadGlyph,       // a glyph that does not fit a 16-row cell of 8 or 16 pixels
+  BadCode,        // a code point past U+10FFFF or negative
+  DuplicateCode,  // warning: one code point on two different glyphs; the first is kept
+  ShortGlyphs,    // warning: glyphs shorter than 16 rows were centred in the cell
+  UnknownFormat,  // a name or content whose format cannot be told
   UnsupportedCodePage,
-  TooManyGlyphs,   // more than the output format or a raw font can hold
-  EmptyFont,       // nothing to write
+  TooManyGlyphs,  // more than the output format or a raw font can hold
+  EmptyFont,      // nothing to write
 };
 
 // What went wrong, with the details a message needs. Unknown details stay at their defaults.
 struct Problem {
   Status status = Status::Ok;
-  std::string file;       // the file concerned, as named by the caller
-  int64_t line = 0;       // 1-based line of a text format, 0 when none
-  int64_t glyph = -1;     // glyph number in the source, -1 when none
-  uint32_t code = NoCode; // code point concerned
-  std::string detail;     // a short untranslated fact (a keyword, a value), may be empty
+  std::string file;        // the file concerned, as named by the caller
+  int64_t line = 0;        // 1-based line of a text format, 0 when none
+  int64_t glyph = -1;      // glyph number in the source, -1 when none
+  uint32_t code = NoCode;  // code point concerned
+  std::string detail;      // a short untranslated fact (a keyword, a value), may be empty
 
   explicit operator bool() const { return status != Status::Ok; }
 };
@@ -75,7 +75,9 @@ struct Font {
   int64_t Count() const {
     return GlyphBytes() == 0 ? 0 : static_cast<int64_t>(bits.size() / GlyphBytes());
   }
-  const uint8_t* Glyph(int64_t n) const { return bits.data() + static_cast<size_t>(n) * GlyphBytes(); }
+  const uint8_t* Glyph(int64_t n) const {
+    return bits.data() + static_cast<size_t>(n) * GlyphBytes();
+  }
   int32_t Width(int64_t n) const {
     return widths.empty() ? cellWidth : widths[static_cast<size_t>(n)];
   }
@@ -87,9 +89,7 @@ struct GlyphView {
   int64_t count = 0;
   int32_t cellWidth = 8;
 
-  static GlyphView Of(const Font& font) {
-    return {font.bits.data(), font.Count(), font.cellWidth};
-  }
+  static GlyphView Of(const Font& font) { return {font.bits.data(), font.Count(), font.cellWidth}; }
   int32_t RowBytes() const { return cellWidth / 8; }
   size_t GlyphBytes() const { return static_cast<size_t>(GlyphRows) * RowBytes(); }
   const uint8_t* Glyph(int64_t n) const { return bits + static_cast<size_t>(n) * GlyphBytes(); }
