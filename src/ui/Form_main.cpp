@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -52,6 +53,13 @@ QFont WindowFont() {
 
 }  // namespace
 
+template <typename TSender, typename TSignal>
+void TMainWin::Wire(TSender* sender, TSignal signal, THandler handler) {
+  connect(sender, signal, this, [this, sender, handler] {
+    Shielded([this, sender, handler] { (this->*handler)(sender); });
+  });
+}
+
 TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   setObjectName(QStringLiteral("MainWin"));
   setWindowTitle(QStringLiteral("Tesvirk Ver 1.0"));
@@ -72,7 +80,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Menu_Save->setObjectName(QStringLiteral("Menu_Save"));
   Menu_Exit = N1->addAction(QStringLiteral("끝내기"));
   Menu_Exit->setObjectName(QStringLiteral("Menu_Exit"));
-  N2 = MainMenu1->addAction(QStringLiteral("기능"));
+  N2 = MainMenu1->addMenu(QStringLiteral("기능"));
   N2->setObjectName(QStringLiteral("N2"));
 
   Panel_BtnBox = new TPanel(client_, QStringLiteral("Panel_BtnBox"), QRect(0, 0, 792, 41));
@@ -113,18 +121,12 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Label2 = MakeLabel(Panel_Info, QStringLiteral("Label2"), QRect(172, 16, 56, 13),
                      QStringLiteral("글꼴 번호"));
 
-  connect(Menu_Load, &QAction::triggered, this,
-          [this] { Shielded([this] { Menu_LoadClick(Menu_Load); }); });
-  connect(Menu_Save, &QAction::triggered, this,
-          [this] { Shielded([this] { Menu_SaveClick(Menu_Save); }); });
-  connect(Menu_Exit, &QAction::triggered, this,
-          [this] { Shielded([this] { Menu_ExitClick(Menu_Exit); }); });
-  connect(Btn_Load, &QToolButton::clicked, this,
-          [this] { Shielded([this] { Btn_LoadClick(Btn_Load); }); });
-  connect(Btn_Save, &QToolButton::clicked, this,
-          [this] { Shielded([this] { Btn_SaveClick(Btn_Save); }); });
-  connect(Btn_Exit, &QToolButton::clicked, this,
-          [this] { Shielded([this] { Btn_ExitClick(Btn_Exit); }); });
+  Wire(Menu_Load, &QAction::triggered, &TMainWin::Menu_LoadClick);
+  Wire(Menu_Save, &QAction::triggered, &TMainWin::Menu_SaveClick);
+  Wire(Menu_Exit, &QAction::triggered, &TMainWin::Menu_ExitClick);
+  Wire(Btn_Load, &QToolButton::clicked, &TMainWin::Btn_LoadClick);
+  Wire(Btn_Save, &QToolButton::clicked, &TMainWin::Btn_SaveClick);
+  Wire(Btn_Exit, &QToolButton::clicked, &TMainWin::Btn_ExitClick);
   connect(Image_Font, &TImageWidget::MouseMove, this,
           [this](Qt::KeyboardModifiers shift, int x, int y) {
             Shielded([&] { Image_FontMouseMove(Image_Font, shift, x, y); });
@@ -146,6 +148,15 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
 
 TMainWin::~TMainWin() {
   if (SheetHost() == this) SetSheetHost(nullptr);
+}
+
+QAction* TMainWin::AddCommand(QMenu* menu, const QString& name, const QString& caption,
+                              const QKeySequence& shortcut, THandler handler) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(name);
+  action->setShortcut(shortcut);
+  Wire(action, &QAction::triggered, handler);
+  return action;
 }
 
 TImage& TMainWin::SheetImage() {

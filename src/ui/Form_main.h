@@ -6,6 +6,7 @@
 #include "Src_quorvin.h"
 
 class QAction;
+class QKeySequence;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -31,7 +32,8 @@ class TMainWin : public QMainWindow, public TSheetHost {
 
   QMenuBar* MainMenu1;
   QMenu* N1;
-  QAction* N2;
+  // "기능": the window's functions beyond the file commands.
+  QMenu* N2;
   QAction* Menu_Load;
   QAction* Menu_Save;
   QAction* Menu_Exit;
@@ -75,6 +77,14 @@ class TMainWin : public QMainWindow, public TSheetHost {
   void SheetResized() override;
   // The number of the cell the frame marks, from the frame's position.
   int MarkedCell() const;
+
+  using THandler = void (TMainWin::*)(QObject* Sender);
+  // Runs `handler` with `sender` whenever `signal` fires, shielded from Qt's frames.
+  template <typename TSender, typename TSignal>
+  void Wire(TSender* sender, TSignal signal, THandler handler);
+  // Adds a command to `menu` under `name` and `caption`, run by `handler`.
+  QAction* AddCommand(QMenu* menu, const QString& name, const QString& caption,
+                      const QKeySequence& shortcut, THandler handler);
 
   QWidget* client_;
 };

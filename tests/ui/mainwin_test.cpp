@@ -100,7 +100,7 @@ class MainWinTest : public QObject, WindowFixture {
     QCOMPARE(bar.size(), 2);
     QCOMPARE(bar[0]->text(), QStringLiteral("파일"));
     QCOMPARE(bar[1]->text(), QStringLiteral("기능"));
-    QVERIFY(bar[1]->menu() == nullptr);
+    QVERIFY(bar[1]->menu() == window_->N2);
     QStringList items;
     for (QAction* item : window_->N1->actions())
       items << item->text();
