@@ -1,0 +1,113 @@
+// tesvirk-tool: the font core on the command line, for scripts and batch use.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Tool_cli.h"
+#include "Tool_text.h"
+
+namespace tesvirk::tool {
+
+namespace {
+
+constexpr Command Table[] = {
+    {"info", "[--json] FILE...", RunInfo},
+};
+
+constexpr Text Help = {
+    R"(Usage: tesvirk-tool COMMAND [OPTION...] ARGUMENT...
+Raw bitmap fonts (8x16 and 16x16 glyphs) and the formats around them, on the command line.
+
+Commands:
+%s
+Options:
+  -k, --kind KIND   1 or 8x16, 2 or 16x16: the glyph size of a raw font
+  --json            info: one JSON object a file, one a line
+  --scale N         sheet: each font pixel an N x N square (1 to 16, default 1)
+  --columns N       sheet: cells a row (default 48)
+  --grid            sheet: a grey line between cells
+  --from, --to FMT  convert: raw, psf, bdf, hex (default: from the file names)
+  --first N         convert: code point of the first cell or glyph (decimal or U+XXXX)
+  --count N         convert: cells to take, by code point, from --first
+  --codepage CP     convert: code page of a 256-glyph raw font (437, 850, ...)
+  -h, --help        this text
+  --version         the version
+
+A dash as the output writes to standard output. Exit status: 0 done, 1 failed, 2 usage error.
+)",
+    R"(사용법: tesvirk-tool 명령 [옵션...] 인자...
+비트맵 글꼴(8x16, 16x16 글자)과 그 주변 형식을 명령줄에서 다룹니다.
+
+명령:
+%s
+옵션:
+  -k, --kind 종류   1 또는 8x16, 2 또는 16x16: raw 글꼴의 글자 크기
+  --json            info: 파일 하나에 JSON 객체 한 줄
+  --scale N         sheet: 글꼴 픽셀 하나를 N x N으로 (1부터 16, 기본 1)
+  --columns N       sheet: 한 줄의 칸 수 (기본 48)
+  --grid            sheet: 칸 사이에 회색 선
+  --from, --to 형식 convert: raw, psf, bdf, hex (기본: 파일 이름에서)
+  --first N         convert: 첫 칸 또는 글자의 코드 포인트 (십진수 또는 U+XXXX)
+  --count N         convert: --first부터 코드 포인트로 가져올 칸 수
+  --codepage CP     convert: 256자 raw 글꼴의 코드 페이지 (437, 850, ...)
+  -h, --help        이 도움말
+  --version         버전
+
+출력에 대시(-)를 주면 표준 출력으로 씁니다. 종료 상태: 0 성공, 1 실패, 2 사용법 오류.
+)"};
+
+int PrintHelp() {
+  std::string commands;
+  for (const Command& command : Table) {
+    commands += "  tesvirk-tool ";
+    commands += command.name;
+    commands += ' ';
+    commands += command.usage;
+    commands += '\n';
+  }
+  std::printf(std::string(Help.Pick()).c_str(), commands.c_str());
+  return std::fflush(stdout) == 0 ? ExitOk : ExitFailure;
+}
+
+int Run(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (args.empty())
+    return UsageError(std::string(Text{"no command given", "명령이 없습니다"}.Pick()));
+  const std::string& first = args[0];
+  if (first == "-h" || first == "--help" || first == "help") return PrintHelp();
+  if (first == "--version") {
+    std::printf("tesvirk-tool %s\n", TESVIRK_VERSION);
+    return std::fflush(stdout) == 0 ? ExitOk : ExitFailure;
+  }
+  for (const Command& command : Table) {
+    if (command.name != first) continue;
+    const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
+    for (const std::string& arg : rest)
+      if (arg == "-h" || arg == "--help") return PrintHelp();
+    return command.run(rest);
+  }
+  return UsageError(std::string(Text{"unknown command ", "모르는 명령 "}.Pick()) + "'" + first +
+                    "'");
+}
+
+}  // namespace
+
+std::span<const Command> Commands() {
+  return Table;
+}
+
+}  // namespace tesvirk::tool
+
+int main(int argc, char** argv) {
+  try {
+    return tesvirk::tool::Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    tesvirk::tool::Complain(tesvirk::tool::Failure(tesvirk::Status::OutOfMemory));
+  } catch (const std::exception& error) {
+    tesvirk::tool::Say(error.what());
+  }
+  return tesvirk::tool::ExitFailure;
+}

@@ -1,0 +1,162 @@
+// The tool's command line as a user meets it: help, version, usage errors, the language of its
+// messages, and info.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tool_run.h"
+
+namespace {
+
+struct CliCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  int status;
+  std::string out;  // the whole of standard output, unless `outHas` is set
+  bool outHas;      // `out` need only appear in standard output
+  std::string err;  // must appear in standard error; empty means standard error stays empty
+};
+
+class CliTest : public ::testing::TestWithParam<CliCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(MakeSparse(dir / "pc.Fnt", 4096));
+    ASSERT_TRUE(MakeSparse(dir / "jamo.Fnt", 11520));
+    ASSERT_TRUE(MakeSparse(dir / "jamo10.Fnt", 12800));
+    ASSERT_TRUE(MakeSparse(dir / "half.Fnt", 2048));
+    ASSERT_TRUE(MakeSparse(dir / "plane8.Fnt", 1 << 20));
+    ASSERT_TRUE(MakeSparse(dir / "plane16.Fnt", 2 << 20));
+    ASSERT_TRUE(MakeSparse(dir / "odd.Fnt", 100));
+    ASSERT_TRUE(MakeSparse(dir / "empty.Fnt", 0));
+    fs::create_directory(dir / "folder");
+  }
+  TempDir dir;
+};
+
+TEST_P(CliTest, ExitOutputAndMessage) {
+  const CliCase& c = GetParam();
+  const ToolResult result = RunTool(c.args, dir, c.env);
+  EXPECT_EQ(result.status, c.status) << result.err;
+  if (c.outHas)
+    EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+  else
+    EXPECT_EQ(result.out, c.out);
+  if (c.err.empty())
+    EXPECT_EQ(result.err, "");
+  else
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+}
+
+const std::string Korean = "LANG=ko_KR.UTF-8";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliTest,
+    ::testing::Values(
+        CliCase{"help", {"--help"}, {}, 0, "Usage: tesvirk-tool COMMAND", true, ""},
+        CliCase{"help_korean", {"-h"}, {Korean}, 0, "사용법: tesvirk-tool", true, ""},
+        CliCase{"help_of_a_command", {"info", "--help"}, {}, 0, "tesvirk-tool info", true, ""},
+        CliCase{"version", {"--version"}, {}, 0, "tesvirk-tool " TESVIRK_VERSION "\n", false, ""},
+        CliCase{"no_command", {}, {}, 2, "", false, "no command given"},
+        CliCase{"unknown_command", {"frob"}, {}, 2, "", false, "unknown command 'frob'"},
+        CliCase{"unknown_option",
+                {"info", "--bogus", "pc.Fnt"},
+                {},
+                2,
+                "",
+                false,
+                "unknown option '--bogus'"},
+        CliCase{"info_without_file", {"info"}, {}, 2, "", false, "info: no file given"},
+        CliCase{"missing_file",
+                {"info", "missing.Fnt"},
+                {},
+                1,
+                "",
+                false,
+                "tesvirk-tool: missing.Fnt: cannot be opened"},
+        CliCase{"folder",
+                {"info", "folder"},
+                {},
+                1,
+                "",
+                false,
+                "tesvirk-tool: folder: is not a regular file"},
+        // The first locale variable that is set decides, as gettext has it.
+        CliCase{"lang_korean",
+                {"info", "missing.Fnt"},
+                {Korean},
+                1,
+                "",
+                false,
+                "missing.Fnt: 파일을 열 수 없습니다"},
+        CliCase{"lc_messages_korean",
+                {"info", "missing.Fnt"},
+                {"LANG=en_US.UTF-8", "LC_MESSAGES=ko"},
+                1,
+                "",
+                false,
+                "파일을 열 수 없습니다"},
+        CliCase{"lc_all_over_korean_lang",
+                {"info", "missing.Fnt"},
+                {"LC_ALL=C", Korean},
+                1,
+                "",
+                false,
+                "cannot be opened"},
+        CliCase{"empty_lc_all_is_unset",
+                {"info", "missing.Fnt"},
+                {"LC_ALL=", Korean},
+                1,
+                "",
+                false,
+                "파일을 열 수 없습니다"},
+        CliCase{"one_failure_does_not_stop_the_rest",
+                {"info", "missing.Fnt", "odd.Fnt"},
+                {},
+                1,
+                "odd.Fnt: 100 bytes\n  8x16: 6 glyphs, 4 tail bytes\n"
+                "  16x16: 3 glyphs, 4 tail bytes\n",
+                false,
+                "missing.Fnt: cannot be opened"},
+        CliCase{"info_pc_font",
+                {"info", "pc.Fnt"},
+                {},
+                0,
+                "pc.Fnt: 4096 bytes\n  8x16: 256 glyphs, 0 tail bytes\n"
+                "  16x16: 128 glyphs, 0 tail bytes\n"
+                "  suggests: 256 glyphs 8x16, a PC text-mode font\n",
+                false,
+                ""},
+        CliCase{"info_korean",
+                {"info", "jamo.Fnt"},
+                {Korean},
+                0,
+                "jamo.Fnt: 11520 바이트\n  8x16: 글자 720개, 남는 바이트 0\n"
+                "  16x16: 글자 360개, 남는 바이트 0\n"
+                "  추정: 16x16 글자 360개, 한글 자모 배열 \"8×4×4\"\n",
+                false,
+                ""},
+        CliCase{
+            "json",
+            {"info", "--json", "jamo10.Fnt", "half.Fnt", "plane8.Fnt", "plane16.Fnt", "empty.Fnt"},
+            {Korean},
+            0,
+            "{\"file\":\"jamo10.Fnt\",\"size\":12800,\"glyphs_8x16\":800,\"tail_8x16\":0,"
+            "\"glyphs_16x16\":400,\"tail_16x16\":0,\"suggests\":\"400 glyphs 16x16, the "
+            "Hangul jamo layout \\\"10×4×4\\\"\"}\n"
+            "{\"file\":\"half.Fnt\",\"size\":2048,\"glyphs_8x16\":128,\"tail_8x16\":0,"
+            "\"glyphs_16x16\":64,\"tail_16x16\":0,\"suggests\":\"128 glyphs 8x16, or 256 of "
+            "8x8, which this program does not show\"}\n"
+            "{\"file\":\"plane8.Fnt\",\"size\":1048576,\"glyphs_8x16\":65536,\"tail_8x16\":0,"
+            "\"glyphs_16x16\":32768,\"tail_16x16\":0,\"suggests\":\"a whole Unicode plane of "
+            "8x16 (65536 glyphs)\"}\n"
+            "{\"file\":\"plane16.Fnt\",\"size\":2097152,\"glyphs_8x16\":131072,"
+            "\"tail_8x16\":0,\"glyphs_16x16\":65536,\"tail_16x16\":0,\"suggests\":\"a whole "
+            "Unicode plane of 16x16 (65536 glyphs)\"}\n"
+            "{\"file\":\"empty.Fnt\",\"size\":0,\"glyphs_8x16\":0,\"tail_8x16\":0,"
+            "\"glyphs_16x16\":0,\"tail_16x16\":0,\"suggests\":null}\n",
+            false,
+            ""}),
+    [](const ::testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
