@@ -35,7 +35,10 @@ enum class Status {
   UnknownFormat,  // a name or content whose format cannot be told
   UnsupportedCodePage,
   TooManyGlyphs,  // more than the output format or a raw font can hold
-  EmptyFont,      // nothing to write
+  EmptyFont,      // nothing to write, or a font file without glyphs
+  UncodedGlyphs,  // warning: glyphs without a code point were left out of a format that needs
+                  // one (hex, BDF); `detail` is how many
+  CodePageNeeds256Glyphs,  // a code page maps exactly 256 glyphs; `detail` is the font's count
 };
 
 // What went wrong, with the details a message needs. Unknown details stay at their defaults.
@@ -57,6 +60,7 @@ using Warnings = std::vector<Problem>;
 struct Mapping {
   uint32_t code;
   int32_t glyph;
+  bool operator==(const Mapping&) const = default;
 };
 
 struct Font {
@@ -67,8 +71,12 @@ struct Font {
   // Empty when every glyph is cellWidth wide; otherwise one per glyph, 8 or 16. A narrow glyph
   // in a 16-pixel cell uses the left half of its rows.
   std::vector<uint8_t> widths;
-  // Empty for a raw font. Otherwise the source's code points in its order.
+  // Empty for a raw font. Otherwise the source's code points in its order; each code point
+  // appears once (readers keep the first and warn).
   std::vector<Mapping> unicode;
+  // True when the source knows its glyphs by code point only (hex, BDF), so that their order in
+  // the file means nothing: made raw, such a font goes by code point.
+  bool byCode = false;
 
   int32_t RowBytes() const { return cellWidth / 8; }
   size_t GlyphBytes() const { return static_cast<size_t>(GlyphRows) * RowBytes(); }

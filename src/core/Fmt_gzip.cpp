@@ -1,0 +1,64 @@
+// gzip-compressed fonts (the console fonts ship as .psf.gz), unpacked through zlib.
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "Fmt_internal.h"
+
+namespace tesvirk::fmt {
+
+bool IsGzip(std::span<const uint8_t> data) {
+  return data.size() >= 2 && data[0] == 0x1f && data[1] == 0x8b;
+}
+
+Problem Gunzip(std::span<const uint8_t> data, std::vector<uint8_t>& out, size_t limit,
+               bool truncate) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return Fail(Status::OutOfMemory, "zlib");
+  std::vector<uint8_t> result;
+  size_t used = 0;
+  size_t consumed = 0;
+  Problem problem;
+  for (;;) {
+    if (used == result.size()) {
+      if (used >= limit) {
+        if (!truncate) problem = Fail(Status::TooLarge, "gzip");
+        break;
+      }
+      result.resize(std::min(limit, std::max<size_t>(used * 2, 64 * 1024)));
+    }
+    const size_t inChunk = std::min<size_t>(data.size() - consumed, UINT_MAX);
+    const size_t outChunk = std::min<size_t>(result.size() - used, UINT_MAX);
+    stream.next_in = const_cast<Bytef*>(data.data() + consumed);
+    stream.avail_in = static_cast<uInt>(inChunk);
+    stream.next_out = result.data() + used;
+    stream.avail_out = static_cast<uInt>(outChunk);
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    consumed += inChunk - stream.avail_in;
+    used += outChunk - stream.avail_out;
+    if (status == Z_STREAM_END) {
+      // Another member may follow; anything else after the end is ignored, as gzip does.
+      if (IsGzip(data.subspan(consumed)) && inflateReset(&stream) == Z_OK) continue;
+      break;
+    }
+    if (status == Z_OK) continue;
+    if (status == Z_BUF_ERROR && stream.avail_out != 0) {
+      problem = Fail(Status::Truncated, "gzip");
+    } else if (status == Z_MEM_ERROR) {
+      problem = Fail(Status::OutOfMemory, "gzip");
+    } else if (status != Z_BUF_ERROR) {
+      problem = Fail(Status::BadHeader, "gzip");
+    } else {
+      continue;
+    }
+    break;
+  }
+  inflateEnd(&stream);
+  if (problem) return problem;
+  result.resize(used);
+  out = std::move(result);
+  return {};
+}
+
+}  // namespace tesvirk::fmt

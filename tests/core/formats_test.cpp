@@ -1,0 +1,348 @@
+// Reading and writing PSF, hex and BDF in memory: round trips, what each reader makes of its
+// format's corners, and a table of bad inputs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "format_support.h"
+
+namespace tesvirk {
+namespace {
+
+std::string Digits(char digit, size_t count) {
+  return std::string(count, digit);
+}
+
+// ---- round trips: raw -> format -> raw gives the same bytes, for both kinds ----
+
+struct TripCase {
+  Format format;
+  int32_t cellWidth;
+};
+
+std::string TripName(const TripCase& trip) {
+  static const char* const names[] = {"Raw", "Psf1", "Psf2", "Bdf", "Hex", "Png"};
+  return names[static_cast<int>(trip.format)] + std::to_string(trip.cellWidth);
+}
+
+class RoundTrip : public ::testing::TestWithParam<TripCase> {};
+
+TEST_P(RoundTrip, RawComesBackByteForByte) {
+  const TripCase trip = GetParam();
+  Font raw = RawFont(trip.cellWidth, 300, 7);
+  // Blank glyphs are written too, even at the end.
+  std::fill_n(raw.bits.begin() + 5 * raw.GlyphBytes(), raw.GlyphBytes(), 0);
+  std::fill(raw.bits.end() - static_cast<std::ptrdiff_t>(raw.GlyphBytes()), raw.bits.end(), 0);
+
+  const Bytes written = WriteOk(raw, trip.format);
+  EXPECT_EQ(SniffFormat(written), trip.format);
+  const Font read = ReadOk(written, trip.format);
+  const Font back = RawOf(read);
+  EXPECT_EQ(back.cellWidth, trip.cellWidth);
+  EXPECT_TRUE(back.unicode.empty());
+  EXPECT_EQ(back.bits, raw.bits);
+
+  Bytes again;
+  Warnings warnings;
+  ASSERT_FALSE(WriteFont(back, Format::Raw, {}, again, warnings));
+  EXPECT_EQ(again, raw.bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
+                         ::testing::Values(TripCase{Format::Psf2, 8}, TripCase{Format::Psf2, 16},
+                                           TripCase{Format::Hex, 8}, TripCase{Format::Hex, 16}),
+                         [](const auto& info) { return TripName(info.param); });
+
+// ---- hex ----
+
+TEST(Hex, NarrowAndWideGlyphsKeepTheirWidthsAndCodes) {
+  const std::string text = "0041:" + Digits('F', 32) + "\n" + "4E00:" + Digits('1', 64) + "\n" +
+                           "1F600:" + Digits('8', 32) + "\n";
+  const Font font = ReadOk(BytesOf(text), Format::Hex);
+  ASSERT_EQ(font.Count(), 3);
+  EXPECT_EQ(font.cellWidth, 16);
+  EXPECT_EQ(font.widths, (std::vector<uint8_t>{8, 16, 8}));
+  EXPECT_TRUE(font.byCode);
+  ASSERT_EQ(font.unicode.size(), 3u);
+  EXPECT_EQ(font.unicode[2].code, 0x1F600u);
+  // A narrow glyph takes the left half of its 16-pixel cell.
+  EXPECT_EQ(font.Glyph(0)[0], 0xFF);
+  EXPECT_EQ(font.Glyph(0)[1], 0x00);
+  EXPECT_EQ(font.Glyph(1)[31], 0x11);
+
+  EXPECT_EQ(TextOf(WriteOk(font, Format::Hex)), text);
+}
+
+TEST(Hex, ToleratesBlankLinesAndCarriageReturns) {
+  const std::string text = "\r\n0020:" + Digits('0', 32) + "\r\n\n0021:" + Digits('A', 32);
+  const Font font = ReadOk(BytesOf(text), Format::Hex);
+  EXPECT_EQ(font.Count(), 2);
+  EXPECT_EQ(font.cellWidth, 8);
+  EXPECT_TRUE(font.widths.empty());
+}
+
+TEST(Hex, OneCodeOnTwoGlyphsKeepsTheFirstAndWarns) {
+  const std::string text = "0041:" + Digits('1', 32) + "\n0041:" + Digits('2', 32) + "\n";
+  Warnings warnings;
+  const Font font = ReadOk(BytesOf(text), Format::Hex, &warnings);
+  ASSERT_EQ(font.Count(), 1);
+  EXPECT_EQ(font.Glyph(0)[0], 0x11);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].status, Status::DuplicateCode);
+  EXPECT_EQ(warnings[0].code, 0x41u);
+  EXPECT_EQ(warnings[0].line, 2);
+}
+
+// ---- PSF ----
+
+Bytes Psf1(uint8_t mode, uint8_t height, const Bytes& glyphs, const Bytes& table = {}) {
+  Bytes out = {0x36, 0x04, mode, height};
+  out.insert(out.end(), glyphs.begin(), glyphs.end());
+  out.insert(out.end(), table.begin(), table.end());
+  return out;
+}
+
+TEST(Psf, ShortGlyphsAreCentredWithTheOddRowBelow) {
+  for (uint8_t height : {8, 14, 15}) {
+    SCOPED_TRACE(static_cast<int>(height));
+    Warnings warnings;
+    const Font font = ReadOk(Psf1(0, height, Bytes(256u * height, 0xFF)), Format::Psf1, &warnings);
+    ASSERT_EQ(font.Count(), 256);
+    const int top = (16 - height) / 2;
+    for (int row = 0; row < 16; ++row)
+      EXPECT_EQ(font.Glyph(255)[row], row >= top && row < top + height ? 0xFF : 0) << row;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].status, Status::ShortGlyphs);
+    EXPECT_EQ(warnings[0].detail, "8x" + std::to_string(height));
+  }
+}
+
+TEST(Psf, Psf1TableSkipsSequencesAndWarnsOnlyForAnotherGlyph) {
+  Bytes table;
+  auto put = [&table](std::initializer_list<uint16_t> codes) {
+    for (uint16_t c : codes)
+      table.insert(table.end(), {uint8_t(c & 0xFF), uint8_t(c >> 8)});
+  };
+  put({0x41, 0x391, 0xFFFE, 0x45, 0x301, 0xFFFF});  // a sequence after FFFE is not a code
+  put({0x41, 0x42, 0xFFFF});                        // 0x41 again, on another glyph
+  put({0x43, 0x43, 0xFFFF});                        // twice on the same glyph: fine
+  for (int glyph = 3; glyph < 256; ++glyph)
+    put({0xFFFF});
+  Warnings warnings;
+  const Font font =
+      ReadOk(Psf1(0x02, 16, RandomBytes(256 * 16, 3), table), Format::Psf1, &warnings);
+  EXPECT_EQ(font.unicode, (std::vector<Mapping>{{0x41, 0}, {0x391, 0}, {0x42, 1}, {0x43, 2}}));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].status, Status::DuplicateCode);
+  EXPECT_EQ(warnings[0].glyph, 1);
+  EXPECT_EQ(warnings[0].code, 0x41u);
+}
+
+TEST(Psf, Psf2OfOddWidthFillsTheLeftOfItsCell) {
+  // 12 pixels wide: two bytes a row; the four bits past the width are not ink.
+  const Font font = ReadOk(Psf2(2, 12, 16, Bytes(2 * 32, 0xFF)), Format::Psf2);
+  EXPECT_EQ(font.cellWidth, 16);
+  EXPECT_EQ(font.Glyph(1)[0], 0xFF);
+  EXPECT_EQ(font.Glyph(1)[1], 0xF0);
+}
+
+TEST(Psf, Psf2TableIsWrittenOnlyWhenThereAreCodes) {
+  Font font = RawFont(8, 3);
+  Bytes plain = WriteOk(font, Format::Psf2);
+  EXPECT_EQ(plain.size(), 32u + 3 * 16);
+  EXPECT_EQ(plain[12], 0);  // no table flag
+
+  font.unicode = {{0xE9, 0}, {0x20AC, 2}, {0x1F600, 2}, {0x41, 0}};
+  const Bytes coded = WriteOk(font, Format::Psf2);
+  EXPECT_EQ(coded[12], 1);
+  const Bytes table(coded.begin() + 32 + 3 * 16, coded.end());
+  EXPECT_EQ(table,
+            (Bytes{0xC3, 0xA9, 0x41, 0xFF, 0xFF, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, 0xFF}));
+  const Font back = ReadOk(coded, Format::Psf2);
+  EXPECT_EQ(back.bits, font.bits);
+  EXPECT_EQ(back.unicode, (std::vector<Mapping>{{0xE9, 0}, {0x41, 0}, {0x20AC, 2}, {0x1F600, 2}}));
+
+  Bytes untabled;
+  Warnings warnings;
+  WriteOptions options;
+  options.psfUnicodeTable = false;
+  ASSERT_FALSE(WriteFont(font, Format::Psf2, options, untabled, warnings));
+  EXPECT_EQ(untabled, plain);
+}
+
+TEST(Psf, GzipIsUnpackedWhateverTheNameSays) {
+  const Bytes psf = Psf2(4, 8, 16, RandomBytes(64, 9));
+  const Bytes packed = Gzip(psf);
+  EXPECT_EQ(SniffFormat(packed), Format::Psf2);
+  EXPECT_EQ(ReadOk(packed, Format::Psf1).bits, ReadOk(psf, Format::Psf2).bits);
+  // Two members one after the other, as `cat a.gz b.gz` makes them.
+  Bytes twice = Gzip(Bytes(psf.begin(), psf.begin() + 40));
+  const Bytes rest = Gzip(Bytes(psf.begin() + 40, psf.end()));
+  twice.insert(twice.end(), rest.begin(), rest.end());
+  EXPECT_EQ(ReadOk(twice, Format::Psf2).bits, ReadOk(psf, Format::Psf2).bits);
+}
+
+TEST(Formats, NamesAndContentTellTheFormat) {
+  EXPECT_EQ(FormatFromName("a/Lat2-Fixed16.PSF.GZ"), Format::Psf2);
+  EXPECT_EQ(FormatFromName("x.psfu"), Format::Psf2);
+  EXPECT_EQ(FormatFromName("HANGUL.FNT"), Format::Raw);
+  EXPECT_EQ(FormatFromName("unifont.hex"), Format::Hex);
+  EXPECT_EQ(FormatFromName("f.bdf"), Format::Bdf);
+  EXPECT_EQ(FormatFromName("chart.png"), Format::Png);
+  EXPECT_EQ(FormatFromName("notes.txt"), std::nullopt);
+  EXPECT_EQ(FormatFromName("archive.tar.gz"), std::nullopt);
+
+  EXPECT_EQ(SniffFormat(BytesOf("STARTFONT 2.1\n")), Format::Bdf);
+  EXPECT_EQ(SniffFormat(BytesOf("00A0:" + Digits('0', 32) + "\n")), Format::Hex);
+  EXPECT_EQ(SniffFormat(Psf1(0, 16, {})), Format::Psf1);
+  EXPECT_EQ(SniffFormat(RandomBytes(4096, 2)), Format::Raw);
+  EXPECT_EQ(SniffFormat({}), Format::Raw);
+}
+
+// ---- bad input: a clear status, and the font left as it was ----
+
+struct BadCase {
+  const char* name;
+  Format format;
+  std::function<Bytes()> bytes;
+  Status status;
+};
+
+Bytes Psf2Patched(size_t offset, uint32_t value) {
+  Bytes bytes = Psf2(2, 8, 16, Bytes(32, 1));
+  for (int i = 0; i < 4; ++i)
+    bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  return bytes;
+}
+
+Bytes HexLine(const std::string& line) {
+  return BytesOf("0020:" + Digits('0', 32) + "\n" + line);
+}
+
+const BadCase BadCases[] = {
+    {"raw_shorter_than_a_glyph", Format::Raw, [] { return Bytes(31, 1); }, Status::NoWholeGlyph},
+    {"psf1_header_cut", Format::Psf1,
+     [] {
+       return Bytes{0x36, 0x04, 0};
+     },
+     Status::Truncated},
+    {"psf1_glyphs_cut", Format::Psf1, [] { return Psf1(0, 16, Bytes(4095, 0)); },
+     Status::Truncated},
+    {"psf1_table_cut", Format::Psf1,
+     [] {
+       return Psf1(2, 16, Bytes(4096, 0), {0xFF, 0xFF, 0x41});
+     },
+     Status::Truncated},
+    {"psf1_zero_height", Format::Psf1, [] { return Psf1(0, 0, {}); }, Status::BadHeader},
+    {"psf1_taller_than_16", Format::Psf1, [] { return Psf1(0, 18, Bytes(256 * 18, 0)); },
+     Status::BadGlyph},
+    {"psf2_header_cut", Format::Psf2,
+     [] {
+       Bytes bytes = Psf2(1, 8, 16, Bytes(16, 0));
+       bytes.resize(20);
+       return bytes;
+     },
+     Status::Truncated},
+    {"psf2_bad_magic", Format::Psf2, [] { return Psf2Patched(0, 0x12345678); }, Status::BadHeader},
+    {"psf2_version_1", Format::Psf2, [] { return Psf2Patched(4, 1); }, Status::BadHeader},
+    {"psf2_header_size_past_the_file", Format::Psf2, [] { return Psf2Patched(8, 4000); },
+     Status::Truncated},
+    {"psf2_header_size_below_32", Format::Psf2, [] { return Psf2Patched(8, 8); },
+     Status::BadHeader},
+    {"psf2_glyph_count_overflows", Format::Psf2, [] { return Psf2Patched(16, 0xFFFFFFFF); },
+     Status::Truncated},
+    {"psf2_glyph_size_disagrees", Format::Psf2, [] { return Psf2Patched(20, 17); },
+     Status::BadHeader},
+    {"psf2_wider_than_16", Format::Psf2, [] { return Psf2(1, 24, 16, Bytes(48, 0)); },
+     Status::BadGlyph},
+    {"psf2_width_huge", Format::Psf2, [] { return Psf2Patched(28, 0xFFFFFFFF); }, Status::BadGlyph},
+    {"psf2_height_zero", Format::Psf2, [] { return Psf2Patched(24, 0); }, Status::BadHeader},
+    {"psf2_no_glyphs", Format::Psf2, [] { return Psf2(0, 8, 16, {}); }, Status::EmptyFont},
+    {"psf2_table_cut", Format::Psf2,
+     [] {
+       return Psf2(2, 8, 16, Bytes(32, 0), {0x41, 0xFF, 0x42});
+     },
+     Status::Truncated},
+    {"psf2_table_bad_utf8", Format::Psf2,
+     [] {
+       return Psf2(1, 8, 16, Bytes(16, 0), {0xC3, 0xFF});
+     },
+     Status::BadSyntax},
+    {"psf2_table_overlong_utf8", Format::Psf2,
+     [] {
+       return Psf2(1, 8, 16, Bytes(16, 0), {0xC1, 0x81, 0xFF});
+     },
+     Status::BadSyntax},
+    {"psf2_table_code_past_10FFFF", Format::Psf2,
+     [] {
+       return Psf2(1, 8, 16, Bytes(16, 0), {0xF4, 0x90, 0x80, 0x80, 0xFF});
+     },
+     Status::BadCode},
+    {"gzip_cut", Format::Psf2,
+     [] {
+       const Bytes packed = Gzip(Psf2(64, 8, 16, RandomBytes(1024, 1)));
+       return Bytes(packed.begin(),
+                    packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2));
+     },
+     Status::Truncated},
+    {"gzip_corrupt", Format::Psf2,
+     [] { return Bytes{0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 0xFF, 0xFF}; }, Status::BadHeader},
+    {"gzip_bomb", Format::Psf2,
+     [] {
+       // 129 members of 1 MiB of zeros each: past the limit in 130 kB.
+       const Bytes member = Gzip(Bytes(1 << 20, 0));
+       Bytes bomb;
+       for (int i = 0; i < 129; ++i)
+         bomb.insert(bomb.end(), member.begin(), member.end());
+       return bomb;
+     },
+     Status::TooLarge},
+    {"hex_odd_length", Format::Hex, [] { return HexLine("0041:" + Digits('0', 31)); },
+     Status::BadSyntax},
+    {"hex_bad_glyph_digit", Format::Hex, [] { return HexLine("0041:" + Digits('0', 31) + "G"); },
+     Status::BadSyntax},
+    {"hex_bad_code_digit", Format::Hex, [] { return HexLine("00X1:" + Digits('0', 32)); },
+     Status::BadSyntax},
+    {"hex_no_colon", Format::Hex, [] { return HexLine("0041" + Digits('0', 32)); },
+     Status::BadSyntax},
+    {"hex_no_code", Format::Hex, [] { return HexLine(":" + Digits('0', 32)); }, Status::BadSyntax},
+    {"hex_code_past_10FFFF", Format::Hex, [] { return HexLine("110000:" + Digits('0', 32)); },
+     Status::BadCode},
+    {"hex_code_of_16_digits", Format::Hex,
+     [] { return HexLine("FFFFFFFF00000041:" + Digits('0', 32)); }, Status::BadCode},
+    {"hex_glyph_of_48_digits", Format::Hex, [] { return HexLine("0041:" + Digits('0', 48)); },
+     Status::BadGlyph},
+    {"hex_empty", Format::Hex, [] { return BytesOf("\n\n"); }, Status::EmptyFont},
+};
+
+class BadInput : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadInput, IsRefusedWithItsStatusAndLeavesTheFontAlone) {
+  const BadCase& bad = GetParam();
+  Font font = RawFont(8, 2, 5);
+  const Font before = font;
+  Warnings warnings;
+  const Problem problem = Read(bad.bytes(), bad.format, font, warnings);
+  EXPECT_EQ(problem.status, bad.status) << problem.detail;
+  EXPECT_EQ(font.bits, before.bits);
+  EXPECT_EQ(font.cellWidth, before.cellWidth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BadInput, ::testing::ValuesIn(BadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BadInput, ProblemsNameTheLineAndTheGlyph) {
+  Font font;
+  Warnings warnings;
+  Problem problem = Read(HexLine("0041:" + Digits('0', 48)), Format::Hex, font, warnings);
+  EXPECT_EQ(problem.line, 2);
+  EXPECT_EQ(problem.code, 0x41u);
+  problem = Read(Psf2(1, 8, 16, Bytes(16, 0), {0xF4, 0x90, 0x80, 0x80, 0xFF}), Format::Psf2, font,
+                 warnings);
+  EXPECT_EQ(problem.glyph, 0);
+  EXPECT_EQ(problem.code, 0x110000u);
+}
+
+}  // namespace
+}  // namespace tesvirk
