@@ -51,7 +51,8 @@ TEST_P(RoundTrip, RawComesBackByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                          ::testing::Values(TripCase{Format::Psf2, 8}, TripCase{Format::Psf2, 16},
-                                           TripCase{Format::Hex, 8}, TripCase{Format::Hex, 16}),
+                                           TripCase{Format::Hex, 8}, TripCase{Format::Hex, 16},
+                                           TripCase{Format::Bdf, 8}, TripCase{Format::Bdf, 16}),
                          [](const auto& info) { return TripName(info.param); });
 
 // ---- hex ----
@@ -92,6 +93,91 @@ TEST(Hex, OneCodeOnTwoGlyphsKeepsTheFirstAndWarns) {
   EXPECT_EQ(warnings[0].status, Status::DuplicateCode);
   EXPECT_EQ(warnings[0].code, 0x41u);
   EXPECT_EQ(warnings[0].line, 2);
+}
+
+// ---- BDF ----
+
+// A BDF font of one bounding box and the characters given, each "STARTCHAR ... ENDCHAR" less
+// its first and last lines.
+std::string Bdf(const std::string& box, std::initializer_list<std::string> chars,
+                bool endFont = true) {
+  std::string text = "STARTFONT 2.1\nCOMMENT test\nFONT x\nSIZE 16 75 75\nFONTBOUNDINGBOX " + box +
+                     "\nSTARTPROPERTIES 1\nFONT_ASCENT 14\nENDPROPERTIES\nCHARS " +
+                     std::to_string(chars.size()) + "\n";
+  int n = 0;
+  for (const std::string& c : chars)
+    text += "STARTCHAR c" + std::to_string(n++) + "\n" + c;
+  return endFont ? text + "ENDFONT\n" : text;
+}
+
+std::string Char(int code, const std::string& bbx, const std::vector<std::string>& rows,
+                 bool endChar = true) {
+  std::string text =
+      "ENCODING " + std::to_string(code) + "\nSWIDTH 500 0\nDWIDTH 8 0\nBBX " + bbx + "\nBITMAP\n";
+  for (const std::string& row : rows)
+    text += row + "\n";
+  return endChar ? text + "ENDCHAR\n" : text;
+}
+
+std::vector<std::string> Rows16() {
+  return std::vector<std::string>(16, "00");
+}
+
+TEST(Bdf, EachGlyphIsPlacedByItsBoxInTheFontBox) {
+  // Baseline two rows above the cell's bottom: y = 1 is cell row 12, so a box 3 high at
+  // y = 1 fills rows 10 to 12; two pixels in from the font box's left edge.
+  const Font font = ReadOk(
+      BytesOf(Bdf("8 16 0 -2", {Char(65, "4 3 2 1", {"F0", "90", "F0"}), Char(66, "0 0 0 0", {})})),
+      Format::Bdf);
+  ASSERT_EQ(font.Count(), 2);
+  EXPECT_EQ(font.cellWidth, 8);
+  std::vector<uint8_t> expected(16, 0);
+  expected[10] = 0x3C, expected[11] = 0x24, expected[12] = 0x3C;
+  EXPECT_EQ(std::vector<uint8_t>(font.Glyph(0), font.Glyph(0) + 16), expected);
+  EXPECT_EQ(font.unicode, (std::vector<Mapping>{{65, 0}, {66, 1}}));
+  EXPECT_TRUE(font.byCode);
+}
+
+TEST(Bdf, AShortFontIsCentredAndSaysSo) {
+  const Font font = ReadOk(BytesOf(Bdf("6 13 0 -3", {Char(48, "6 13 0 -3",
+                                                          {"FC", "FC", "FC", "FC", "FC", "FC", "FC",
+                                                           "FC", "FC", "FC", "FC", "FC", "FC"})})),
+                           Format::Bdf);
+  for (int row = 0; row < 16; ++row)
+    EXPECT_EQ(font.Glyph(0)[row], row >= 1 && row <= 13 ? 0xFC : 0);
+  Warnings warnings;
+  ReadOk(BytesOf(Bdf("6 13 0 -3", {Char(48, "0 0 0 0", {})})), Format::Bdf, &warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].status, Status::ShortGlyphs);
+  EXPECT_EQ(warnings[0].detail, "6x13");
+}
+
+TEST(Bdf, NarrowGlyphsStayNarrowThroughBdfAndHex) {
+  const std::string hex = "0041:" + Digits('3', 32) + "\n" + "AC00:" + Digits('C', 64) + "\n";
+  const Font font = ReadOk(BytesOf(hex), Format::Hex);
+  const Bytes bdf = WriteOk(font, Format::Bdf);
+  EXPECT_NE(TextOf(bdf).find("DWIDTH 8 0\nBBX 8 16 0 -2"), std::string::npos);
+  EXPECT_NE(TextOf(bdf).find("SWIDTH 1000 0\nDWIDTH 16 0"), std::string::npos);
+  const Font back = ReadOk(bdf, Format::Bdf);
+  EXPECT_EQ(back.widths, (std::vector<uint8_t>{8, 16}));
+  EXPECT_EQ(TextOf(WriteOk(back, Format::Hex)), hex);
+}
+
+TEST(Bdf, UnencodedGlyphsAreKeptButTakeNoCell) {
+  Warnings warnings;
+  const Font font = ReadOk(
+      BytesOf(Bdf("8 16 0 -2", {Char(-1, "8 16 0 -2", Rows16()), Char(2, "8 16 0 -2", Rows16()),
+                                Char(2, "8 16 0 -2", Rows16())})),
+      Format::Bdf, &warnings);
+  EXPECT_EQ(font.Count(), 2);
+  EXPECT_EQ(font.unicode, (std::vector<Mapping>{{2, 1}}));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].status, Status::DuplicateCode);
+  RawReport report;
+  const Font raw = RawOf(font, {}, &report);
+  EXPECT_EQ(raw.Count(), 3);
+  EXPECT_EQ(report.blankCells, 2);
+  EXPECT_EQ(report.glyphsOutside, 1);
 }
 
 // ---- PSF ----
@@ -298,6 +384,54 @@ const BadCase BadCases[] = {
        return bomb;
      },
      Status::TooLarge},
+    {"bdf_no_startfont", Format::Bdf, [] { return BytesOf("FONT x\n"); }, Status::BadHeader},
+    {"bdf_char_before_fontboundingbox", Format::Bdf,
+     [] { return BytesOf("STARTFONT 2.1\nSTARTCHAR a\n"); }, Status::BadHeader},
+    {"bdf_no_endchar_before_the_next", Format::Bdf,
+     [] {
+       return BytesOf(
+           Bdf("8 16 0 -2", {Char(1, "8 16 0 -2", Rows16(), false), Char(2, "0 0 0 0", {})}));
+     },
+     Status::BadSyntax},
+    {"bdf_no_endchar_at_the_end", Format::Bdf,
+     [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "8 16 0 -2", Rows16(), false)}, false)); },
+     Status::BadSyntax},
+    {"bdf_no_endfont", Format::Bdf,
+     [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "0 0 0 0", {})}, false)); }, Status::Truncated},
+    {"bdf_bbx_negative", Format::Bdf,
+     [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "-8 16 0 -2", Rows16())})); }, Status::BadGlyph},
+    {"bdf_bbx_huge", Format::Bdf,
+     [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "4000000 16 0 -2", Rows16())})); },
+     Status::BadGlyph},
+    {"bdf_bbx_past_any_number", Format::Bdf,
+     [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "8 16 0 -99999999999999999999", Rows16())})); },
+     Status::BadSyntax},
+    {"bdf_bbx_offset_huge", Format::Bdf,
+     [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "8 16 2000000000 -2000000000", Rows16())})); },
+     Status::BadGlyph},
+    {"bdf_glyph_above_the_cell", Format::Bdf,
+     [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "8 16 0 0", Rows16())})); }, Status::BadGlyph},
+    {"bdf_glyph_wider_than_16", Format::Bdf,
+     [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "8 16 12 -2", Rows16())})); }, Status::BadGlyph},
+    {"bdf_font_box_taller_than_16", Format::Bdf,
+     [] { return BytesOf(Bdf("8 18 0 -4", {Char(1, "0 0 0 0", {})})); }, Status::BadGlyph},
+    {"bdf_too_few_rows", Format::Bdf,
+     [] {
+       return BytesOf(Bdf("8 16 0 -2", {Char(1, "8 16 0 -2", {"FF", "FF"})}));
+     },
+     Status::BadSyntax},
+    {"bdf_row_bad_digit", Format::Bdf,
+     [] {
+       return BytesOf(Bdf("8 3 0 0", {Char(1, "8 3 0 0", {"FF", "FX", "FF"})}));
+     },
+     Status::BadSyntax},
+    {"bdf_row_too_short", Format::Bdf,
+     [] { return BytesOf(Bdf("16 1 0 0", {Char(1, "16 1 0 0", {"FF"})})); }, Status::BadSyntax},
+    {"bdf_encoding_past_10FFFF", Format::Bdf,
+     [] { return BytesOf(Bdf("8 16 0 -2", {Char(0x110000, "0 0 0 0", {})})); }, Status::BadCode},
+    {"bdf_encoding_negative", Format::Bdf,
+     [] { return BytesOf(Bdf("8 16 0 -2", {Char(-5, "0 0 0 0", {})})); }, Status::BadCode},
+    {"bdf_no_glyphs", Format::Bdf, [] { return BytesOf(Bdf("8 16 0 -2", {})); }, Status::EmptyFont},
     {"hex_odd_length", Format::Hex, [] { return HexLine("0041:" + Digits('0', 31)); },
      Status::BadSyntax},
     {"hex_bad_glyph_digit", Format::Hex, [] { return HexLine("0041:" + Digits('0', 31) + "G"); },
@@ -338,6 +472,14 @@ TEST(BadInput, ProblemsNameTheLineAndTheGlyph) {
   Problem problem = Read(HexLine("0041:" + Digits('0', 48)), Format::Hex, font, warnings);
   EXPECT_EQ(problem.line, 2);
   EXPECT_EQ(problem.code, 0x41u);
+  problem =
+      Read(BytesOf(Bdf("8 16 0 -2", {Char(1, "0 0 0 0", {}), Char(66, "8 16 0 0", Rows16())})),
+           Format::Bdf, font, warnings);
+  EXPECT_EQ(problem.status, Status::BadGlyph);
+  EXPECT_EQ(problem.glyph, 1);
+  EXPECT_EQ(problem.code, 66u);
+  EXPECT_EQ(problem.detail, "c1");
+  EXPECT_EQ(problem.line, 22);  // its BITMAP
   problem = Read(Psf2(1, 8, 16, Bytes(16, 0), {0xF4, 0x90, 0x80, 0x80, 0xFF}), Format::Psf2, font,
                  warnings);
   EXPECT_EQ(problem.glyph, 0);
