@@ -46,9 +46,16 @@ Problem CodePageCodes(int32_t codePage, std::array<uint32_t, 256>& codes) {
   }
   iconv_close(converter);
   if (codePage == 437 || codePage == 850) {
+    // 850 also has ¶ and § among its letters; those two bytes keep their control codes there,
+    // so that no code point stands for two glyphs.
+    std::array<uint32_t, 256> given = codes;
+    std::sort(given.begin(), given.end());
+    auto taken = [&given](uint32_t code) {
+      return std::binary_search(given.begin(), given.end(), code);
+    };
     for (int32_t byte = 1; byte < 32; ++byte)
-      codes[byte] = ControlPictures[byte];
-    codes[0x7F] = HousePicture;
+      if (!taken(ControlPictures[byte])) codes[byte] = ControlPictures[byte];
+    if (!taken(HousePicture)) codes[0x7F] = HousePicture;
   }
   return {};
 }

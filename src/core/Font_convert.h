@@ -13,7 +13,8 @@ namespace tesvirk {
 
 // The code point of each byte of a single-byte code page, NoCode where it has none. 437 and
 // 850 (and any other "CP<n>" the C library's iconv knows); for 437 and 850 the control bytes
-// 0x01-0x1F and 0x7F are the pictures a PC shows there (☺ to ⌂), not control codes.
+// 0x01-0x1F and 0x7F are the pictures a PC shows there (☺ to ⌂), not control codes, except
+// where the page has the same character elsewhere (850's ¶ and §).
 Problem CodePageCodes(int32_t codePage, std::array<uint32_t, 256>& codes);
 
 // "437", "cp437", "CP850", "IBM850" and the like; nothing for a name that is not a number.
