@@ -10,7 +10,7 @@ namespace tesvirk {
 
 namespace fmt {
 
-CodeTable::CodeTable(size_t expectedCodes) : seen_((size_t{LastCode} + 1 + 63) / 64, 0) {
+CodeTable::CodeTable(size_t expectedCodes) {
   codes_.reserve(std::min<size_t>(expectedCodes, size_t{LastCode} + 1));
 }
 
@@ -20,6 +20,7 @@ void CodeTable::StartGlyph(int32_t glyph) {
 }
 
 bool CodeTable::Add(uint32_t code, int64_t line, Warnings& warnings) {
+  if (code / 64 >= seen_.size()) seen_.resize(std::max<size_t>(code / 64 + 1, seen_.size() * 2));
   uint64_t& word = seen_[code / 64];
   const uint64_t bit = uint64_t{1} << (code % 64);
   if ((word & bit) != 0) {
