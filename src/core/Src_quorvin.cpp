@@ -151,7 +151,7 @@ const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterInde
   store.SetCellHeight(GlyphRows);
 
   const int64_t sheetHeight = SheetHeight(store.Count, store.CellHeight);
-  if (sheetHeight > TImage::MaxExtent) return notice::SheetTooLarge;
+  if (sheetHost != nullptr && sheetHeight > TImage::MaxExtent) return notice::SheetTooLarge;
 
   // With memory overcommitted, an allocation larger than the machine succeeds and the
   // program is killed while filling it; refuse such a font while a notice can still be shown.

@@ -2,17 +2,22 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <limits>
 
 #include "Gfx_bitmap.h"
 #include "Ui_app.h"
 #include "Ui_controls.h"
 #include "Ui_dialogs.h"
 #include "Ui_image.h"
+#include "Ui_sheet.h"
+#include "_sys_system.h"
 
 TMainWin* MainWin = nullptr;
 
@@ -20,6 +25,31 @@ namespace {
 
 constexpr int ClientWidth = 792;
 constexpr int ClientHeight = 553;
+constexpr int NumberPanelWidth = 61;
+
+// A glyph number as typed: decimal, or hexadecimal after "0x". Nothing when it is not one.
+std::optional<int64_t> ParseGlyphNumber(const QString& typed) {
+  QString text = typed.trimmed();
+  int base = 10;
+  if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+    text = text.mid(2);
+    base = 16;
+  }
+  if (text.isEmpty() || text.size() > 32) return std::nullopt;
+  int64_t value = 0;
+  for (const QChar c : text) {
+    const int digit = c.isDigit() && c.unicode() < 128 ? c.unicode() - '0'
+                      : base == 16 && c.toLower() >= 'a' && c.toLower() <= 'f'
+                          ? c.toLower().unicode() - 'a' + 10
+                          : -1;
+    if (digit < 0) return std::nullopt;
+    // Past any glyph number: saturate rather than overflow, the range check rejects it.
+    value = value > (std::numeric_limits<int64_t>::max() - digit) / base
+                ? std::numeric_limits<int64_t>::max()
+                : value * base + digit;
+  }
+  return value;
+}
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QRect& geometry,
                   const QString& caption) {
@@ -80,8 +110,24 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Menu_Save->setObjectName(QStringLiteral("Menu_Save"));
   Menu_Exit = N1->addAction(QStringLiteral("끝내기"));
   Menu_Exit->setObjectName(QStringLiteral("Menu_Exit"));
+  Menu_Load->setShortcut(QKeySequence::Open);
+  Menu_Save->setShortcut(QKeySequence::Save);
+  Menu_Exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   N2 = MainMenu1->addMenu(QStringLiteral("기능"));
   N2->setObjectName(QStringLiteral("N2"));
+  Menu_ZoomIn = AddCommand(N2, QStringLiteral("Menu_ZoomIn"), QStringLiteral("확대"),
+                           QKeySequence::ZoomIn, &TMainWin::Menu_ZoomInClick);
+  // Ctrl+= as well: on most keyboards plus is a shifted equals sign.
+  Menu_ZoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  Menu_ZoomOut = AddCommand(N2, QStringLiteral("Menu_ZoomOut"), QStringLiteral("축소"),
+                            QKeySequence::ZoomOut, &TMainWin::Menu_ZoomOutClick);
+  Menu_ZoomReset = AddCommand(N2, QStringLiteral("Menu_ZoomReset"), QStringLiteral("원래 크기"),
+                              QKeySequence(Qt::CTRL | Qt::Key_0), &TMainWin::Menu_ZoomResetClick);
+  Menu_GoTo = AddCommand(N2, QStringLiteral("Menu_GoTo"), QStringLiteral("글꼴 번호로 가기"),
+                         QKeySequence(Qt::CTRL | Qt::Key_G), &TMainWin::Menu_GoToClick);
+  Menu_Hex = AddCommand(N2, QStringLiteral("Menu_Hex"), QStringLiteral("16진수로 보기"),
+                        QKeySequence(), &TMainWin::Menu_HexClick);
+  Menu_Hex->setCheckable(true);
 
   Panel_BtnBox = new TPanel(client_, QStringLiteral("Panel_BtnBox"), QRect(0, 0, 792, 41));
   Btn_Load = new TSpeedButton(Panel_BtnBox, QStringLiteral("Btn_Load"), QRect(8, 8, 29, 25),
@@ -98,15 +144,10 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
                               QStringLiteral("글꼴 저장하기"), QStringLiteral("글꼴파일|*.Fnt"), 1,
                               QStringLiteral("Fnt"));
 
-  Sb_Font = new TScrollBox(client_, QStringLiteral("Sb_Font"), QRect(0, 88, 792, 465));
-  Panel_Font = new TPanel(nullptr, QStringLiteral("Panel_Font"), QRect(0, 0, 770, 481));
-  Sb_Font->SetContent(Panel_Font);
-  Image_Font = new TImageWidget(Panel_Font, QStringLiteral("Image_Font"), 768, 472);
-  Image_Font->move(1, 1);
-  Image_Font->setCursor(Qt::PointingHandCursor);
-  Image_Font->setMouseTracking(true);
-  Shape_Box = new TShape(Panel_Font, QStringLiteral("Shape_Box"), QRect(280, 208, 65, 65));
-  Shape_Box->hide();
+  Sb_Font = new TSheetArea(client_, QStringLiteral("Sb_Font"), QRect(0, 88, 792, 465));
+  Panel_Font = Sb_Font->Panel();
+  Image_Font = Sb_Font->Image();
+  Shape_Box = Sb_Font->Frame();
 
   Panel_Info = new TPanel(client_, QStringLiteral("Panel_Info"), QRect(0, 44, 792, 41));
   Panel_Char = new TPanel(Panel_Info, QStringLiteral("Panel_Char"), QRect(8, 12, 18, 18));
@@ -127,7 +168,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Wire(Btn_Load, &QToolButton::clicked, &TMainWin::Btn_LoadClick);
   Wire(Btn_Save, &QToolButton::clicked, &TMainWin::Btn_SaveClick);
   Wire(Btn_Exit, &QToolButton::clicked, &TMainWin::Btn_ExitClick);
-  connect(Image_Font, &TImageWidget::MouseMove, this,
+  connect(Image_Font, &TSheetImage::MouseMove, this,
           [this](Qt::KeyboardModifiers shift, int x, int y) {
             Shielded([&] { Image_FontMouseMove(Image_Font, shift, x, y); });
           });
@@ -137,18 +178,23 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
           [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
             Shielded([&] { Shape_BoxMouseDown(Shape_Box, button, shift, x, y); });
           });
+  connect(Sb_Font, &TSheetArea::ZoomChanged, this,
+          [this] { Shielded([this] { FormResize(nullptr); }); });
+  connect(Sb_Font, &TSheetArea::MarkedChanged, this,
+          [this] { Shielded([this] { ShowNumbers(); }); });
+  connect(Sb_Font, &TSheetArea::StampKey, this, [this] { Shielded([this] { Stamp(); }); });
+  connect(Sb_Font, &TSheetArea::EmptyKey, this,
+          [this] { Shielded([this] { Image_Char->EmptyPicture(); }); });
 
   move(324, 104);
   resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
   client_->resize(ClientWidth, ClientHeight);
   client_->installEventFilter(this);
   FormResize(nullptr);
-  SetSheetHost(this);
+  Sb_Font->setFocus();
 }
 
-TMainWin::~TMainWin() {
-  if (SheetHost() == this) SetSheetHost(nullptr);
-}
+TMainWin::~TMainWin() = default;
 
 QAction* TMainWin::AddCommand(QMenu* menu, const QString& name, const QString& caption,
                               const QKeySequence& shortcut, THandler handler) {
@@ -157,14 +203,6 @@ QAction* TMainWin::AddCommand(QMenu* menu, const QString& name, const QString& c
   action->setShortcut(shortcut);
   Wire(action, &QAction::triggered, handler);
   return action;
-}
-
-TImage& TMainWin::SheetImage() {
-  return *Image_Font;
-}
-
-void TMainWin::SheetResized() {
-  FormResize(nullptr);
 }
 
 bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
@@ -180,25 +218,106 @@ void TMainWin::FormResize(QObject*) {
   // it as 0 high, but the centring works with the height as it comes out.
   const int areaHeight = h - Sb_Font->y();
   Sb_Font->resize(w, areaHeight);
-  Panel_Font->resize(Image_Font->Width() + 2, Image_Font->Height() + 2);
-  Sb_Font->PlaceContent((Sb_Font->width() - Panel_Font->width()) / 2,
-                        (areaHeight - Panel_Font->height()) / 2);
+  Sb_Font->PlaceContent((Sb_Font->width() - (Sb_Font->SheetWidth() + 2)) / 2,
+                        (areaHeight - (Sb_Font->SheetHeight() + 2)) / 2);
+}
+
+void TMainWin::ShowHeldFont() {
+  const tesvirk::GlyphView held{FontStore.Kind == 1   ? FontStore.Glyphs1Byte
+                                : FontStore.Kind == 2 ? FontStore.Glyphs2Byte
+                                                      : nullptr,
+                                FontStore.IsLoaded() ? FontStore.GetCount() : 0,
+                                FontStore.Kind == 1 ? 8 : 16};
+  const tesvirk::GlyphView& shown = Sb_Font->Glyphs();
+  if (held.bits == shown.bits && held.count == shown.count && held.cellWidth == shown.cellWidth)
+    return;
+  Sb_Font->SetGlyphs(held.bits != nullptr && held.count > 0 ? held : tesvirk::GlyphView{});
+  FormResize(nullptr);
+  ShowNumbers();
+}
+
+QString TMainWin::NumberText(int64_t number) const {
+  if (Menu_Hex->isChecked()) return QStringLiteral("0x") + QString::number(number, 16).toUpper();
+  return QString::number(number);
+}
+
+void TMainWin::ShowNumbers() {
+  const int64_t marked = Sb_Font->Marked();
+  if (marked != TSheetArea::NoGlyph)
+    Panel_CurrNumber->setText(NumberText(marked));
+  else if (Sb_Font->HasGlyphs())
+    Panel_CurrNumber->clear();
+  const auto fit = [](QLabel* panel) {
+    const int wanted = QFontMetrics(panel->font()).horizontalAdvance(panel->text()) + 8;
+    panel->resize(std::max(NumberPanelWidth, wanted), panel->height());
+  };
+  fit(Panel_FontNumber);
+  fit(Panel_CurrNumber);
+  // The second pair moves right by as much as the first panel widened.
+  const int shift = Panel_FontNumber->width() - NumberPanelWidth;
+  Label2->move(172 + shift, Label2->y());
+  Panel_CurrNumber->move(236 + shift, Panel_CurrNumber->y());
+}
+
+void TMainWin::Menu_ZoomInClick(QObject*) {
+  Sb_Font->SetZoom(Sb_Font->Zoom() + 1);
+}
+
+void TMainWin::Menu_ZoomOutClick(QObject*) {
+  Sb_Font->SetZoom(Sb_Font->Zoom() - 1);
+}
+
+void TMainWin::Menu_ZoomResetClick(QObject*) {
+  Sb_Font->SetZoom(1);
+}
+
+void TMainWin::Menu_GoToClick(QObject*) {
+  if (!FontStore.IsLoaded()) return;
+  std::optional<QString> typed;
+  if (GoToResponder) {
+    typed = GoToResponder();
+  } else {
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("Dial_GoTo"));
+    dialog.setWindowTitle(QStringLiteral("글꼴 번호로 가기"));
+    dialog.setLabelText(QStringLiteral("글꼴 번호 (16진수는 0x로 시작):"));
+    if (dialog.exec() == QDialog::Accepted) typed = dialog.textValue();
+  }
+  if (!typed) return;
+  const int64_t last = FontStore.GetCount() - 1;
+  const std::optional<int64_t> number = ParseGlyphNumber(*typed);
+  if (!number) {
+    ShowNotice(notice::Caption, "%s", "글꼴 번호를 알아볼 수 없습니다.");
+    return;
+  }
+  if (*number > last) {
+    ShowNotice(notice::Caption, "글꼴 번호는 0부터 %s까지입니다.",
+               NumberText(last).toUtf8().constData());
+    return;
+  }
+  Sb_Font->ScrollTo(*number);
+  Sb_Font->Mark(*number);
+}
+
+void TMainWin::Menu_HexClick(QObject*) {
+  Panel_FontNumber->setText(NumberText(FontStore.GetCount()));
+  ShowNumbers();
 }
 
 void TMainWin::Menu_LoadClick(QObject*) {
   if (!Dial_Open->Execute()) return;
-  if (!FontStore.Load(Dial_Open->FileName.c_str(), Dial_Open->FilterIndex)) return;
+  const bool loaded = FontStore.Load(Dial_Open->FileName.c_str(), Dial_Open->FilterIndex);
+  ShowHeldFont();
+  if (!loaded) return;
 
-  Shape_Box->resize(FontStore.GetCellWidth(), FontStore.GetCellHeight());
-  Shape_Box->setVisible(true);
-  Shape_Box->raise();
   Image_Char->SetWidth(FontStore.GetKind() * 8);
   Panel_Char->resize(Image_Char->Width() + 2, Panel_Char->height());
 }
 
 void TMainWin::Btn_LoadClick(QObject*) {
   Menu_LoadClick(nullptr);
-  Panel_FontNumber->setText(QString::number(FontStore.GetCount()));
+  Panel_FontNumber->setText(NumberText(FontStore.GetCount()));
+  ShowNumbers();
 }
 
 void TMainWin::Menu_SaveClick(QObject*) {
@@ -226,19 +345,21 @@ void TMainWin::closeEvent(QCloseEvent* event) {
 
 void TMainWin::FormClose(QObject*, TCloseAction&) {
   FontStore.Clear();
-}
-
-int TMainWin::MarkedCell() const {
-  return ((Shape_Box->y() - 1) / FontStore.GetCellHeight()) * SheetColumns +
-         (Shape_Box->x() - 1) / FontStore.GetCellWidth();
+  ShowHeldFont();
 }
 
 void TMainWin::Image_FontMouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y) {
   if (!FontStore.IsLoaded()) return;
-  const int cellWidth = FontStore.GetCellWidth();
-  const int cellHeight = FontStore.GetCellHeight();
-  Shape_Box->move((X / cellWidth) * cellWidth + 1, (Y / cellHeight) * cellHeight + 1);
-  Panel_CurrNumber->setText(QString::number(MarkedCell()));
+  Sb_Font->Mark(Sb_Font->GlyphAt(QPoint(X, Y)));
+}
+
+void TMainWin::Stamp() {
+  // With no font nothing is framed, and the frame only ever marks a glyph that exists.
+  const int64_t glyph = Sb_Font->Marked();
+  if (!FontStore.IsLoaded() || glyph < 0 || glyph >= FontStore.GetCount()) return;
+  FontStore.DrawGlyph(*Image_Char, 0, 0, static_cast<int32_t>(glyph));
+  Image_Char->update();
+  Image_Char->repaint();
 }
 
 void TMainWin::Shape_BoxMouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int,
@@ -247,13 +368,7 @@ void TMainWin::Shape_BoxMouseDown(QObject*, Qt::MouseButton Button, Qt::Keyboard
     Image_Char->EmptyPicture();
     return;
   }
-  // With no font the cell size is 0, and past the last glyph there is nothing to read.
-  if (!FontStore.IsLoaded()) return;
-  const int cell = MarkedCell();
-  if (cell < 0 || cell >= FontStore.GetCount()) return;
-  FontStore.DrawGlyph(*Image_Char, 0, 0, cell);
-  Image_Char->update();
-  Image_Char->repaint();
+  Stamp();
 }
 
 void TMainWin::Image_CharClick(QObject*) {

@@ -5,6 +5,9 @@
 
 #include "Src_quorvin.h"
 
+#include <functional>
+#include <optional>
+
 class QAction;
 class QKeySequence;
 class QLabel;
@@ -13,14 +16,15 @@ class QMenuBar;
 class TFileDialog;
 class TImageWidget;
 class TPanel;
-class TScrollBox;
+class TSheetArea;
+class TSheetImage;
 class TShape;
 class TSpeedButton;
 
 // What closing a window does, as its close handler may change it.
 enum class TCloseAction { None, Hide };
 
-class TMainWin : public QMainWindow, public TSheetHost {
+class TMainWin : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -43,9 +47,9 @@ class TMainWin : public QMainWindow, public TSheetHost {
   TSpeedButton* Btn_Exit;
   TFileDialog* Dial_Open;
   TFileDialog* Dial_Save;
-  TScrollBox* Sb_Font;
+  TSheetArea* Sb_Font;
   TPanel* Panel_Font;
-  TImageWidget* Image_Font;
+  TSheetImage* Image_Font;
   TShape* Shape_Box;
   TPanel* Panel_Info;
   TPanel* Panel_Char;
@@ -54,6 +58,11 @@ class TMainWin : public QMainWindow, public TSheetHost {
   QLabel* Panel_FontNumber;
   QLabel* Panel_CurrNumber;
   QLabel* Label2;
+  QAction* Menu_ZoomIn;
+  QAction* Menu_ZoomOut;
+  QAction* Menu_ZoomReset;
+  QAction* Menu_GoTo;
+  QAction* Menu_Hex;
 
   void Menu_LoadClick(QObject* Sender);
   void Menu_SaveClick(QObject* Sender);
@@ -67,16 +76,27 @@ class TMainWin : public QMainWindow, public TSheetHost {
   void Image_CharClick(QObject* Sender);
   void Shape_BoxMouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
                           int X, int Y);
+  void Menu_ZoomInClick(QObject* Sender);
+  void Menu_ZoomOutClick(QObject* Sender);
+  void Menu_ZoomResetClick(QObject* Sender);
+  void Menu_GoToClick(QObject* Sender);
+  void Menu_HexClick(QObject* Sender);
+
+  // When set, go-to asks this for the number instead of a person; nothing means cancelled.
+  std::function<std::optional<QString>()> GoToResponder;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TImage& SheetImage() override;
-  void SheetResized() override;
-  // The number of the cell the frame marks, from the frame's position.
-  int MarkedCell() const;
+  // Shows the font the store holds, when it is not the one shown already.
+  void ShowHeldFont();
+  // Writes the two numbers, in the base chosen, widening their panels when they need it.
+  void ShowNumbers();
+  QString NumberText(int64_t number) const;
+  // Stamps the framed glyph into the preview.
+  void Stamp();
 
   using THandler = void (TMainWin::*)(QObject* Sender);
   // Runs `handler` with `sender` whenever `signal` fires, shielded from Qt's frames.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "../common/watchdog.h"
 #include "test_support.h"
@@ -133,6 +134,8 @@ struct BadLoad {
   std::function<std::string(const TempDir&)> make;
   int32_t kind;
   const char* message;
+  // Only a store that draws the whole sheet for a window refuses a sheet taller than one.
+  bool drawsSheet = false;
   friend void PrintTo(const BadLoad& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -140,6 +143,8 @@ class LoadFailures : public StoreTest, public ::testing::WithParamInterface<BadL
 
 TEST_P(LoadFailures, TellTheUserAndLeaveTheStoreEmpty) {
   const BadLoad& c = GetParam();
+  std::optional<MemoryHost> host;
+  if (c.drawsSheet) host.emplace();
   const std::string good = dir / "good.fnt";
   WriteBytes(good, RandomBytes(32 * 10, 4));
   ASSERT_TRUE(FontStore.Load(good.c_str(), 2));
@@ -186,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                 notice::TooLarge},
         BadLoad{"sheet_taller_than_a_widget",
                 [](const TempDir& d) { return Sparse(d, off_t{1} << 30); }, 1,
-                notice::SheetTooLarge}),
+                notice::SheetTooLarge, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, SaveFailuresAreReportedAndKeepTheFont) {

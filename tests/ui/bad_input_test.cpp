@@ -11,6 +11,7 @@
 #include "Form_main.h"
 #include "Ui_controls.h"
 #include "Ui_image.h"
+#include "Ui_sheet.h"
 #include "ui_test_util.h"
 
 namespace {
@@ -57,8 +58,8 @@ class BadInputTest : public QObject, WindowFixture {
             << QList<int>{kind, count, 8 * kind, 16, count > 0};
       }
     }
-    QTest::newRow("sparse 1 GiB, sheet too tall")
-        << "sparse 1 GiB" << 1 << QString::fromUtf8(notice::SheetTooLarge) << false << empty;
+    QTest::newRow("sparse 128 MiB, a sheet taller than a widget at 8x")
+        << "sparse 128 MiB" << 1 << none << true << QList<int>{1, 1 << 23, 8, 16, 1};
     for (int kind : {1, 2})
       QTest::addRow("sparse 2 GiB + 1 as kind %d", kind)
           << "sparse 2 GiB + 1" << kind << QString::fromUtf8(notice::TooLarge) << false << empty;
@@ -75,11 +76,9 @@ class BadInputTest : public QObject, WindowFixture {
     QFETCH(bool, result);
     QFETCH(QList<int>, state);
 
-    // A font is held before each bad load, so that emptying the store is seen; the frame
-    // gets a size no load gives it, so that a load that succeeds shows by the new size.
+    // A font is held before each bad load, so that emptying the store is seen.
     Accept(window_->Dial_Open, Path("good.fnt"), 2);
     window_->Btn_LoadClick(nullptr);
-    window_->Shape_Box->resize(65, 65);
     notices_->seen.clear();
 
     const std::string path = Make(make);
@@ -90,7 +89,12 @@ class BadInputTest : public QObject, WindowFixture {
     }
 
     QCOMPARE(notices_->seen, Told(told.toStdString()));
-    QCOMPARE(window_->Shape_Box->size() != QSize(65, 65), result);
+    QCOMPARE(FontStore.GetKind() != 0, result);
+    // The sheet shows what the store holds, never glyphs it has let go.
+    const tesvirk::GlyphView& shown = window_->Sb_Font->Glyphs();
+    QCOMPARE(shown.count, FontStore.IsLoaded() ? FontStore.GetCount() : 0);
+    if (FontStore.IsLoaded())
+      QCOMPARE(shown.bits, FontStore.Kind == 1 ? FontStore.Glyphs1Byte : FontStore.Glyphs2Byte);
     QCOMPARE((QList<int>{FontStore.GetKind(), FontStore.GetCount(), FontStore.GetCellWidth(),
                          FontStore.GetCellHeight(), FontStore.IsLoaded()}),
              state);
@@ -101,7 +105,7 @@ class BadInputTest : public QObject, WindowFixture {
     Accept(window_->Dial_Open, Path("good.fnt"), 1);
     window_->Btn_LoadClick(nullptr);
     QCOMPARE(FontStore.GetCount(), 120);
-    QCOMPARE(window_->Image_Font->Height(), 3 * 16);
+    QCOMPARE(window_->Sb_Font->SheetHeight(), 3 * 16);
   }
 
   void saves_data() {
@@ -161,7 +165,7 @@ class BadInputTest : public QObject, WindowFixture {
       return Path("sized.Fnt");
     }
     if (what.startsWith("sparse")) {
-      const off_t size = what == "sparse 1 GiB" ? off_t{1} << 30 : (off_t{1} << 31) + 1;
+      const off_t size = what == "sparse 128 MiB" ? off_t{1} << 27 : (off_t{1} << 31) + 1;
       if (!MakeSparse(Path("huge.Fnt"), size)) qFatal("cannot make a sparse file");
       return Path("huge.Fnt");
     }

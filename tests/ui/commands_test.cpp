@@ -5,6 +5,7 @@
 #include "Form_main.h"
 #include "Ui_controls.h"
 #include "Ui_image.h"
+#include "Ui_sheet.h"
 #include "ui_test_util.h"
 
 class CommandsTest : public QObject, WindowFixture {
@@ -29,21 +30,15 @@ class CommandsTest : public QObject, WindowFixture {
     QTest::addColumn<QString>("countPanel");
     QTest::addColumn<QSize>("frame");
     QTest::addColumn<int>("previewWidth");
-    QTest::addColumn<bool>("sheetRedrawn");
     QTest::addColumn<int>("noticesShown");
 
     QTest::newRow("button, cancelled")
-        << true << "cancel" << 100 << "100" << QSize(16, 16) << 16 << false << 0;
-    QTest::newRow("menu, cancelled")
-        << false << "cancel" << 100 << "0" << QSize(16, 16) << 16 << false << 0;
-    QTest::newRow("button, failed")
-        << true << "fail" << 0 << "0" << QSize(16, 16) << 16 << false << 1;
-    QTest::newRow("menu, failed") << false << "fail" << 0 << "0" << QSize(16, 16) << 16 << false
-                                  << 1;
-    QTest::newRow("button, loaded")
-        << true << "load" << 200 << "200" << QSize(8, 16) << 8 << true << 0;
-    QTest::newRow("menu, loaded") << false << "load" << 200 << "0" << QSize(8, 16) << 8 << true
-                                  << 0;
+        << true << "cancel" << 100 << "100" << QSize(16, 16) << 16 << 0;
+    QTest::newRow("menu, cancelled") << false << "cancel" << 100 << "0" << QSize(16, 16) << 16 << 0;
+    QTest::newRow("button, failed") << true << "fail" << 0 << "0" << QSize(16, 16) << 16 << 1;
+    QTest::newRow("menu, failed") << false << "fail" << 0 << "0" << QSize(16, 16) << 16 << 1;
+    QTest::newRow("button, loaded") << true << "load" << 200 << "200" << QSize(8, 16) << 8 << 0;
+    QTest::newRow("menu, loaded") << false << "load" << 200 << "0" << QSize(8, 16) << 8 << 0;
   }
 
   void outcomes() {
@@ -53,15 +48,11 @@ class CommandsTest : public QObject, WindowFixture {
     QFETCH(QString, countPanel);
     QFETCH(QSize, frame);
     QFETCH(int, previewWidth);
-    QFETCH(bool, sheetRedrawn);
     QFETCH(int, noticesShown);
 
     Accept(window_->Dial_Open, Path("hundred.fnt"), 2);
     window_->Menu_LoadClick(nullptr);
     window_->Image_FontMouseMove(nullptr, {}, 40, 20);
-    const QPoint framePos = window_->Shape_Box->pos();
-    const TBitmap* sheetBefore = window_->Image_Font->Picture().Peek();
-    QVERIFY(sheetBefore != nullptr);
 
     if (outcome == "cancel") Cancel(window_->Dial_Open);
     if (outcome == "fail") Accept(window_->Dial_Open, Path("missing.fnt"), 1);
@@ -73,13 +64,17 @@ class CommandsTest : public QObject, WindowFixture {
 
     QCOMPARE(FontStore.GetCount(), count);
     QCOMPARE(window_->Panel_FontNumber->text(), countPanel);
-    QCOMPARE(window_->Shape_Box->size(), frame);
-    QVERIFY(window_->Shape_Box->isVisible());
-    QCOMPARE(window_->Shape_Box->pos(), framePos);
+    // The frame stays on the glyph it marked.
+    QCOMPARE(window_->Shape_Box->isVisible(), count != 0);
+    if (count != 0) QCOMPARE(window_->Shape_Box->size(), frame);
+    QCOMPARE(window_->Sb_Font->Marked(), count != 0 ? 50 : TSheetArea::NoGlyph);
     QCOMPARE(window_->Image_Char->width(), previewWidth);
     QCOMPARE(window_->Panel_Char->size(), QSize(previewWidth + 2, 18));
-    QCOMPARE(window_->Image_Font->Picture().Peek() != sheetBefore, sheetRedrawn);
-    QVERIFY(window_->Image_Font->Picture().Peek() != nullptr);
+    // The sheet shows the glyphs the store holds.
+    QCOMPARE(window_->Sb_Font->Glyphs().count, count);
+    if (count != 0)
+      QCOMPARE(window_->Sb_Font->Glyphs().bits,
+               FontStore.Kind == 1 ? FontStore.Glyphs1Byte : FontStore.Glyphs2Byte);
     QCOMPARE(static_cast<int>(notices_->seen.size()), noticesShown);
   }
 
@@ -95,11 +90,9 @@ class CommandsTest : public QObject, WindowFixture {
     WriteBytes(Path("short.fnt"), Bytes(20, 0xFF));
     Accept(window_->Dial_Open, Path("short.fnt"), 2);
     window_->Btn_LoadClick(nullptr);
-    QVERIFY(window_->Shape_Box->isVisible());
-    QCOMPARE(window_->Shape_Box->size(), QSize(16, 16));
+    QVERIFY(!window_->Shape_Box->isVisible());
     QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("0"));
-    QCOMPARE(window_->Image_Font->size(), QSize(768, 0));
-    QCOMPARE(window_->Panel_Font->size(), QSize(770, 2));
+    QCOMPARE(window_->Sb_Font->SheetHeight(), 472);
   }
 
   void kindChangeResizesFrameAndPreview() {
@@ -111,10 +104,11 @@ class CommandsTest : public QObject, WindowFixture {
     for (const auto& step : steps) {
       Accept(window_->Dial_Open, Path("hundred.fnt"), step.kind);
       window_->Btn_LoadClick(nullptr);
+      window_->Image_FontMouseMove(nullptr, {}, 0, 0);
       QCOMPARE(window_->Shape_Box->size(), step.frame);
       QCOMPARE(window_->Image_Char->size(), QSize(step.preview, 16));
       QCOMPARE(window_->Panel_Char->size(), QSize(step.preview + 2, 18));
-      QCOMPARE(window_->Image_Font->Width(), 48 * step.preview);
+      QCOMPARE(window_->Sb_Font->SheetWidth(), 48 * step.preview);
     }
   }
 

@@ -18,17 +18,8 @@
 #include "Form_main.h"
 #include "Ui_controls.h"
 #include "Ui_image.h"
+#include "Ui_sheet.h"
 #include "ui_test_util.h"
-
-namespace {
-
-// A sheet of `glyphs` glyphs of `kind`, loaded through the store as the program does.
-void LoadFont(const std::string& path, int kind, int glyphs) {
-  WriteBytes(path, RandomBytes(static_cast<size_t>(glyphs) * 16 * kind, 11));
-  QVERIFY(FontStore.Load(path.c_str(), kind));
-}
-
-}  // namespace
 
 class MainWinTest : public QObject, WindowFixture {
   Q_OBJECT
@@ -58,7 +49,8 @@ class MainWinTest : public QObject, WindowFixture {
         {"Btn_Save", "Panel_BtnBox", {44, 8, 29, 25}, true, hand},
         {"Btn_Exit", "Panel_BtnBox", {80, 8, 29, 25}, true, hand},
         {"Sb_Font", "Client", {0, 88, 792, 465}, true, arrow},
-        {"Image_Font", "Panel_Font", {1, 1, 768, 472}, true, hand},
+        // The framed sheet is two pixels taller than the area: the view shows 461 rows of it.
+        {"Image_Font", "Panel_Font", {1, 1, 768, 461}, true, hand},
         {"Shape_Box", "Panel_Font", {280, 208, 65, 65}, false, hand},
         {"Panel_Info", "Client", {0, 44, 792, 41}, true, arrow},
         {"Panel_Char", "Panel_Info", {8, 12, 18, 18}, true, arrow},
@@ -102,9 +94,16 @@ class MainWinTest : public QObject, WindowFixture {
     QCOMPARE(bar[1]->text(), QStringLiteral("기능"));
     QVERIFY(bar[1]->menu() == window_->N2);
     QStringList items;
-    for (QAction* item : window_->N1->actions())
+    QStringList keys;
+    for (QAction* item : window_->N1->actions()) {
       items << item->text();
+      keys << item->shortcut().toString();
+    }
     QCOMPARE(items, (QStringList{"불러오기", "저장하기", "끝내기"}));
+    QCOMPARE(keys, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Q"}));
+    QVERIFY(bar[1]->menu() != nullptr);
+    for (QAction* item : bar[1]->menu()->actions())
+      QVERIFY2(!item->objectName().isEmpty(), qPrintable(item->text()));
 
     const std::pair<QToolButton*, const char*> buttons[] = {{window_->Btn_Load, "불러오기"},
                                                             {window_->Btn_Save, "저장하기"},
@@ -204,7 +203,8 @@ class MainWinTest : public QObject, WindowFixture {
     QCOMPARE(NativeFileName(shown), shown.toStdString());
   }
 
-  // The layout rule, centring with truncation toward zero; offsets may be negative.
+  // The layout rule, centring with truncation toward zero; offsets may be negative. A framed
+  // sheet larger than the area fills it and scrolls.
   void layoutRule_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("glyphs");
@@ -232,30 +232,60 @@ class MainWinTest : public QObject, WindowFixture {
     QFETCH(QSize, client);
     QFETCH(QSize, framed);
     QFETCH(QPoint, offset);
-    if (glyphs >= 0) LoadFont(Path("font.fnt"), kind, glyphs);
+    if (glyphs >= 0) LoadFont(kind, glyphs);
     window_->Client()->resize(client);
     window_->FormResize(nullptr);
 
     QCOMPARE(window_->Panel_BtnBox->width(), client.width());
     QCOMPARE(window_->Panel_Info->width(), 792);
     QCOMPARE(window_->Sb_Font->size(), QSize(client.width(), client.height() - 88));
-    QCOMPARE(window_->Panel_Font->size(), framed);
+    QCOMPARE(QSize(window_->Sb_Font->SheetWidth() + 2, window_->Sb_Font->SheetHeight() + 2),
+             framed);
+    QCOMPARE(window_->Panel_Font->size(), framed.boundedTo(window_->Sb_Font->viewport()->size()));
+    const QSize panel = window_->Panel_Font->size();
+    QCOMPARE(window_->Image_Font->geometry(),
+             QRect(1, 1, std::max(panel.width() - 2, 0), std::max(panel.height() - 2, 0)));
     QCOMPARE(QPoint(window_->Sb_Font->ContentLeft(), window_->Sb_Font->ContentTop()), offset);
   }
 
-  // However large the sheet, scrolling reaches its first and its last pixel row.
-  void everyRowOfAHugeSheetIsReachable() {
-    LoadFont(Path("font.fnt"), 2, 65536);
-    QCOMPARE(window_->Image_Font->Height(), 1366 * 16);
-    QVERIFY(window_->Sb_Font->ContentTop() < -10000);
-    QWidget* view = window_->Sb_Font->viewport();
-    QScrollBar* bar = window_->Sb_Font->verticalScrollBar();
+  // However large the sheet and the zoom, scrolling reaches its first and its last glyph row,
+  // even past the largest size a widget may have.
+  void everyRowOfAHugeSheetIsReachable_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("glyphs");
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("65,536 at 1x") << 2 << qint64{65536} << 1;
+    QTest::newRow("65,536 at 8x") << 2 << qint64{65536} << 8;
+    QTest::newRow("8 Mi 1-byte at 8x, past a widget's size") << 1 << (qint64{1} << 23) << 8;
+  }
 
-    QCOMPARE(bar->value(), bar->minimum());
-    QCOMPARE(window_->Image_Font->mapTo(view, QPoint(0, 0)).y(), 1);
+  void everyRowOfAHugeSheetIsReachable() {
+    QFETCH(int, kind);
+    QFETCH(qint64, glyphs);
+    QFETCH(int, zoom);
+    if (glyphs == 1 << 23) {
+      QVERIFY(MakeSparse(Path("font.fnt"), glyphs * 16 * kind));
+      Accept(window_->Dial_Open, Path("font.fnt"), kind);
+      window_->Btn_LoadClick(nullptr);
+    } else {
+      LoadFont(kind, static_cast<int>(glyphs));
+    }
+    QCOMPARE(FontStore.GetCount(), glyphs);
+    for (int i = 1; i < zoom; ++i)
+      window_->Menu_ZoomIn->trigger();
+    QCOMPARE(window_->Sb_Font->Zoom(), zoom);
+    const int64_t rows = (glyphs + 47) / 48;
+    QCOMPARE(window_->Sb_Font->SheetHeight(), rows * 16 * zoom);
+    TSheetArea* area = window_->Sb_Font;
+    QScrollBar* bar = area->verticalScrollBar();
+
+    area->horizontalScrollBar()->setValue(0);
+    bar->setValue(0);
+    QCOMPARE(area->GlyphAt(QPoint(0, 0)), 0);
     bar->setValue(bar->maximum());
-    const int lastRow = window_->Image_Font->Height() - 1;
-    QCOMPARE(window_->Image_Font->mapTo(view, QPoint(0, lastRow)).y(), view->height() - 2);
+    const QPoint bottomLeft(0, window_->Image_Font->height() - 1);
+    QCOMPARE(area->GlyphAt(bottomLeft), (rows - 1) * 48);
+    QVERIFY(window_->Image_Font->height() < 16777215);
   }
 
   void noticeBoxHasCaptionTextAndOneOkButton() {
@@ -303,11 +333,20 @@ class MainWinTest : public QObject, WindowFixture {
   }
 
   void closingEmptiesTheStore() {
-    LoadFont(Path("font.fnt"), 1, 10);
+    LoadFont(1, 10);
     window_->Menu_ExitClick(nullptr);
     QVERIFY(!window_->isVisible());
     QVERIFY(!FontStore.IsLoaded());
     QCOMPARE(FontStore.Kind, 0);
+  }
+
+ private:
+  // A sheet of `glyphs` glyphs of `kind`, loaded through the window.
+  void LoadFont(int kind, int glyphs) {
+    WriteBytes(Path("font.fnt"), RandomBytes(static_cast<size_t>(glyphs) * 16 * kind, 11));
+    Accept(window_->Dial_Open, Path("font.fnt"), kind);
+    window_->Btn_LoadClick(nullptr);
+    QVERIFY(FontStore.IsLoaded());
   }
 };
 

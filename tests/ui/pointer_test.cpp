@@ -1,12 +1,14 @@
 // The red frame that follows the pointer, the cell numbers, and stamping into the preview.
 #include <QLabel>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QWindow>
 #include <memory>
 
 #include "Form_main.h"
 #include "Ui_controls.h"
 #include "Ui_image.h"
+#include "Ui_sheet.h"
 #include "ui_test_util.h"
 
 namespace {
@@ -69,34 +71,44 @@ class PointerTest : public QObject, WindowFixture {
 
   void cleanup() { Close(); }
 
+  // The frame marks the glyph under the pointer at every zoom; off the glyphs it hides and
+  // the number is blank.
   void frameSnapsOntoCells_data() {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("zoom");
     QTest::addColumn<QPoint>("pointer");
     QTest::addColumn<QPoint>("frame");
     QTest::addColumn<QString>("number");
-    QTest::newRow("2-byte") << 2 << QPoint(35, 20) << QPoint(33, 17) << "50";
-    QTest::newRow("1-byte") << 1 << QPoint(35, 20) << QPoint(33, 17) << "52";
-    QTest::newRow("first cell") << 1 << QPoint(0, 0) << QPoint(1, 1) << "0";
+    QTest::newRow("2-byte") << 2 << 1 << QPoint(35, 20) << QPoint(33, 17) << "50";
+    QTest::newRow("1-byte") << 1 << 1 << QPoint(35, 20) << QPoint(33, 17) << "52";
+    QTest::newRow("first cell") << 1 << 1 << QPoint(0, 0) << QPoint(1, 1) << "0";
+    QTest::newRow("2-byte at 2x") << 2 << 2 << QPoint(35, 20) << QPoint(33, 1) << "1";
+    QTest::newRow("1-byte at 8x") << 1 << 8 << QPoint(130, 200) << QPoint(129, 129) << "50";
+    QTest::newRow("last glyph") << 2 << 1 << QPoint(3 * 16 + 15, 2 * 16 + 15) << QPoint(49, 33)
+                                << "99";
     QTest::newRow("empty cell after the last glyph")
-        << 2 << QPoint(4 * 16 + 3, 2 * 16 + 5) << QPoint(65, 33) << "100";
-    QTest::newRow("last cell of the last row")
-        << 2 << QPoint(47 * 16, 2 * 16) << QPoint(753, 33) << "143";
-    QTest::newRow("left of the sheet, same column") << 1 << QPoint(-5, 0) << QPoint(1, 1) << "0";
-    QTest::newRow("left of the sheet, column -1") << 1 << QPoint(-9, 0) << QPoint(-7, 1) << "-1";
-    QTest::newRow("above the sheet") << 1 << QPoint(8, -17) << QPoint(9, -15) << "-47";
-    QTest::newRow("right of the sheet") << 1 << QPoint(48 * 8 + 3, 0) << QPoint(385, 1) << "48";
+        << 2 << 1 << QPoint(4 * 16 + 3, 2 * 16 + 5) << QPoint() << "";
+    QTest::newRow("left of the sheet") << 1 << 1 << QPoint(-5, 0) << QPoint() << "";
+    QTest::newRow("above the sheet") << 1 << 1 << QPoint(8, -17) << QPoint() << "";
+    QTest::newRow("right of the sheet") << 1 << 1 << QPoint(48 * 8 + 3, 0) << QPoint() << "";
   }
 
   void frameSnapsOntoCells() {
     QFETCH(int, kind);
+    QFETCH(int, zoom);
     QFETCH(QPoint, pointer);
     QFETCH(QPoint, frame);
     QFETCH(QString, number);
     Load(kind);
+    window_->Sb_Font->SetZoom(zoom);
+    window_->Sb_Font->horizontalScrollBar()->setValue(0);
+    window_->Sb_Font->verticalScrollBar()->setValue(0);
     window_->Image_FontMouseMove(window_->Image_Font, {}, pointer.x(), pointer.y());
-    QCOMPARE(window_->Shape_Box->pos(), frame);
+    QCOMPARE(window_->Shape_Box->isVisible(), !number.isEmpty());
     QCOMPARE(window_->Panel_CurrNumber->text(), number);
-    QCOMPARE(window_->Shape_Box->size(), QSize(8 * kind, 16));
+    if (number.isEmpty()) return;
+    QCOMPARE(window_->Shape_Box->pos(), frame);
+    QCOMPARE(window_->Shape_Box->size(), QSize(8 * kind * zoom, 16 * zoom));
   }
 
   void movesWithoutGlyphsChangeNothing() {
@@ -178,7 +190,6 @@ class PointerTest : public QObject, WindowFixture {
     if (state == "failed") {
       Accept(window_->Dial_Open, *dir_ / "missing.fnt", 2);
       window_->Btn_LoadClick(nullptr);
-      QVERIFY(window_->Shape_Box->isVisible());
     }
     window_->Shape_BoxMouseDown(window_->Shape_Box, Qt::LeftButton, {}, 3, 3);
     QVERIFY(window_->Image_Char->Picture().Peek() == nullptr);

@@ -2,31 +2,37 @@
 // in the preview.
 #include <QImage>
 #include <QPixmap>
+#include <QScrollBar>
+#include <functional>
 #include <memory>
 
 #include "Form_main.h"
 #include "Ui_controls.h"
 #include "Ui_image.h"
+#include "Ui_sheet.h"
 #include "ui_test_util.h"
 
 namespace {
 
-// Compares a grab at twice the size with the image's own pixels, square by square.
-int BlurredSquares(TImageWidget* image) {
-  const QImage shot = image->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const TBitmap* bitmap = image->Picture().Peek();
-  if (bitmap == nullptr || shot.width() != 2 * image->width()) return -1;
+// Compares a grab of `widget` with the ink `inkAt` gives for each font pixel, square by square:
+// a font pixel is `size` device pixels wide and high.
+int BlurredSquares(QWidget* widget, int size, const std::function<bool(int, int)>& inkAt) {
+  const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (shot.width() != 2 * widget->width()) return -1;
   int wrong = 0;
-  for (int y = 0; y < bitmap->Height(); ++y) {
-    for (int x = 0; x < bitmap->Width(); ++x) {
-      const QRgb expected =
-          bitmap->ScanLine(y)[x] == TBitmap::Black ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-      for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx)
-          wrong += shot.pixel(2 * x + dx, 2 * y + dy) != expected;
+  for (int y = 0; y < shot.height() / size; ++y) {
+    for (int x = 0; x < shot.width() / size; ++x) {
+      const QRgb expected = inkAt(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+      for (int dy = 0; dy < size; ++dy)
+        for (int dx = 0; dx < size; ++dx)
+          wrong += shot.pixel(size * x + dx, size * y + dy) != expected;
     }
   }
   return wrong;
+}
+
+bool Ink(const Bytes& font, int glyph, int x, int y) {
+  return (font[static_cast<size_t>(glyph) * 32 + y * 2 + x / 8] & (0x80 >> (x % 8))) != 0;
 }
 
 }  // namespace
@@ -39,7 +45,8 @@ class ScaledTest : public QObject {
     QCOMPARE(qApp->devicePixelRatio(), 2.0);
     TempDir dir;
     NoticeLog notices;
-    WriteBytes(dir / "font.fnt", RandomBytes(32 * 150, 61));
+    const Bytes font = RandomBytes(32 * 150, 61);
+    WriteBytes(dir / "font.fnt", font);
     TMainWin window;
     MainWin = &window;
     window.show();
@@ -50,8 +57,22 @@ class ScaledTest : public QObject {
     window.Image_FontMouseMove(nullptr, {}, 50, 20);
     window.Shape_BoxMouseDown(nullptr, Qt::LeftButton, {}, 0, 0);
 
-    QCOMPARE(BlurredSquares(window.Image_Font), 0);
-    QCOMPARE(BlurredSquares(window.Image_Char), 0);
+    const TBitmap* preview = window.Image_Char->Picture().Peek();
+    QVERIFY(preview != nullptr);
+    QCOMPARE(
+        BlurredSquares(window.Image_Char, 2,
+                       [&](int x, int y) { return preview->ScanLine(y)[x] == TBitmap::Black; }),
+        0);
+    for (int zoom : {1, 3}) {
+      window.Sb_Font->SetZoom(zoom);
+      window.Sb_Font->horizontalScrollBar()->setValue(0);
+      window.Sb_Font->verticalScrollBar()->setValue(0);
+      const auto sheetInk = [&](int x, int y) {
+        const int glyph = y / 16 * 48 + x / 16;
+        return glyph < 150 && Ink(font, glyph, x % 16, y % 16);
+      };
+      QCOMPARE(BlurredSquares(window.Image_Font, 2 * zoom, sheetInk), 0);
+    }
     MainWin = nullptr;
   }
 };

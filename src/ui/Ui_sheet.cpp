@@ -1,0 +1,309 @@
+#include "Ui_sheet.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "Ui_controls.h"
+
+namespace {
+
+// At start, and while nothing is held, the sheet keeps the size the window was designed with.
+constexpr int DesignSheetWidth = 768;
+constexpr int DesignSheetHeight = 472;
+
+struct Axis {
+  int position;  // of the panel in the view
+  int length;    // of the panel
+  int64_t origin;
+};
+
+// One axis of the framed sheet, `size` long, wanted at `offset` in a view `view` long.
+Axis ArrangeAxis(int64_t offset, int64_t size, int view, int step, QScrollBar* bar) {
+  view = std::max(view, 0);
+  if (size <= view) {
+    bar->setRange(0, 0);
+    return {static_cast<int>(std::clamp<int64_t>(offset, 0, view - size)), static_cast<int>(size),
+            0};
+  }
+  bar->setRange(0, static_cast<int>(std::min<int64_t>(size - view, INT32_MAX)));
+  bar->setPageStep(std::max(view - step, step));
+  bar->setSingleStep(step);
+  return {0, view, bar->value()};
+}
+
+}  // namespace
+
+TSheetImage::TSheetImage(QWidget* parent, const QString& name) : QWidget(parent) {
+  setObjectName(name);
+  setCursor(Qt::PointingHandCursor);
+  setMouseTracking(true);
+}
+
+void TSheetImage::Show(const tesvirk::GlyphView& glyphs, int zoom, int64_t left, int64_t top) {
+  if (glyphs.bits == glyphs_.bits && glyphs.count == glyphs_.count &&
+      glyphs.cellWidth == glyphs_.cellWidth && zoom == zoom_ && left == left_ && top == top_)
+    return;
+  glyphs_ = glyphs;
+  zoom_ = zoom;
+  left_ = left;
+  top_ = top;
+  update();
+}
+
+void TSheetImage::paintEvent(QPaintEvent* event) {
+  if (glyphs_.bits == nullptr) return;
+  QPainter painter(this);
+  // Enlarged on a scaled screen, every font pixel must stay a crisp square.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  tesvirk::SheetLayout layout;
+  layout.scale = zoom_;
+  for (const QRect& exposed : event->region()) {
+    const QRect r = exposed & rect();
+    if (r.isEmpty()) continue;
+    // Rows on a four-byte boundary, as QImage wants them.
+    const size_t stride = (static_cast<size_t>(r.width()) + 3) & ~size_t{3};
+    pixels_.resize(stride * static_cast<size_t>(r.height()));
+    tesvirk::Surface surface{pixels_.data(), stride, r.width(), r.height()};
+    tesvirk::PaintSheet(glyphs_, layout, left_ + r.x(), top_ + r.y(), surface);
+    const QImage view(pixels_.data(), r.width(), r.height(), static_cast<qsizetype>(stride),
+                      QImage::Format_Grayscale8);
+    painter.drawImage(r.topLeft(), view);
+  }
+}
+
+void TSheetImage::mouseMoveEvent(QMouseEvent* event) {
+  // Floored, not rounded: a pointer in the right half of a pixel is still on that pixel.
+  const QPointF at = event->position();
+  emit MouseMove(event->modifiers(), static_cast<int>(std::floor(at.x())),
+                 static_cast<int>(std::floor(at.y())));
+}
+
+TSheetArea::TSheetArea(QWidget* parent, const QString& name, const QRect& geometry)
+    : QAbstractScrollArea(parent) {
+  setObjectName(name);
+  setGeometry(geometry);
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setLineWidth(1);
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setBackgroundRole(QPalette::Window);
+  viewport()->setAutoFillBackground(true);
+
+  panel_ = new TPanel(viewport(), QStringLiteral("Panel_Font"),
+                      QRect(0, 0, DesignSheetWidth + 2, DesignSheetHeight + 2));
+  image_ = new TSheetImage(panel_, QStringLiteral("Image_Font"));
+  image_->setGeometry(1, 1, DesignSheetWidth, DesignSheetHeight);
+  frame_ = new TShape(panel_, QStringLiteral("Shape_Box"), QRect(280, 208, 65, 65));
+  frame_->hide();
+}
+
+int64_t TSheetArea::SheetWidth() const {
+  if (!HasGlyphs()) return DesignSheetWidth;
+  tesvirk::SheetLayout layout;
+  layout.scale = zoom_;
+  return layout.Width(glyphs_.cellWidth);
+}
+
+int64_t TSheetArea::SheetHeight() const {
+  if (!HasGlyphs()) return DesignSheetHeight;
+  tesvirk::SheetLayout layout;
+  layout.scale = zoom_;
+  return layout.Height(glyphs_.count);
+}
+
+void TSheetArea::SetGlyphs(const tesvirk::GlyphView& glyphs) {
+  glyphs_ = glyphs;
+  // The frame stays on the glyph number it marked, where the new font has one.
+  if (marked_ >= glyphs_.count) marked_ = NoGlyph;
+  horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(0);
+  Arrange();
+  FollowPointer();
+}
+
+void TSheetArea::PlaceContent(int64_t left, int64_t top) {
+  left_ = left;
+  top_ = top;
+  Arrange();
+}
+
+void TSheetArea::Arrange() {
+  const QSize view = viewport()->size();
+  const Axis x = ArrangeAxis(left_, SheetWidth() + 2, view.width(), HasGlyphs() ? CellWidth() : 16,
+                             horizontalScrollBar());
+  const Axis y = ArrangeAxis(top_, SheetHeight() + 2, view.height(),
+                             HasGlyphs() ? CellHeight() : 16, verticalScrollBar());
+  panel_->setGeometry(x.position, y.position, x.length, y.length);
+  image_->setGeometry(1, 1, std::max(x.length - 2, 0), std::max(y.length - 2, 0));
+  image_->Show(glyphs_, zoom_, x.origin, y.origin);
+  PlaceFrame();
+}
+
+void TSheetArea::PlaceFrame() {
+  if (marked_ == NoGlyph || !HasGlyphs()) {
+    frame_->hide();
+    return;
+  }
+  const int64_t x = (marked_ % tesvirk::SheetLayout{}.columns) * CellWidth() - image_->Left() + 1;
+  const int64_t y = (marked_ / tesvirk::SheetLayout{}.columns) * CellHeight() - image_->Top() + 1;
+  // A cell scrolled out of sight keeps its mark; the frame is only shown where it can be seen.
+  if (x + CellWidth() <= 0 || x >= panel_->width() || y + CellHeight() <= 0 ||
+      y >= panel_->height()) {
+    frame_->hide();
+    return;
+  }
+  frame_->setGeometry(static_cast<int>(x), static_cast<int>(y), CellWidth(), CellHeight());
+  frame_->show();
+  frame_->raise();
+}
+
+void TSheetArea::SetZoom(int zoom, QPoint anchor) {
+  zoom = std::clamp(zoom, MinZoom, MaxZoom);
+  if (zoom == zoom_) return;
+  const QPoint before = image_->mapFrom(viewport(), anchor);
+  const double sheetX = static_cast<double>(image_->Left() + before.x()) * zoom / zoom_;
+  const double sheetY = static_cast<double>(image_->Top() + before.y()) * zoom / zoom_;
+  zoom_ = zoom;
+  // The window's layout rule places the framed sheet of its new size.
+  emit ZoomChanged(zoom_);
+  Arrange();
+  const QPoint after = image_->mapFrom(viewport(), anchor);
+  horizontalScrollBar()->setValue(static_cast<int>(std::lround(sheetX - after.x())));
+  verticalScrollBar()->setValue(
+      static_cast<int>(std::clamp<double>(std::round(sheetY - after.y()), 0, INT32_MAX)));
+  Arrange();
+  FollowPointer();
+}
+
+void TSheetArea::SetZoom(int zoom) {
+  SetZoom(zoom, viewport()->rect().center());
+}
+
+int64_t TSheetArea::GlyphAt(QPoint imagePoint) const {
+  if (!HasGlyphs() || !image_->rect().contains(imagePoint)) return NoGlyph;
+  const int64_t x = image_->Left() + imagePoint.x();
+  const int64_t y = image_->Top() + imagePoint.y();
+  const int64_t column = x / CellWidth();
+  const int64_t columns = tesvirk::SheetLayout{}.columns;
+  if (x < 0 || y < 0 || column >= columns) return NoGlyph;
+  const int64_t glyph = y / CellHeight() * columns + column;
+  return glyph < glyphs_.count ? glyph : NoGlyph;
+}
+
+void TSheetArea::Mark(int64_t glyph) {
+  const bool changed = glyph != marked_;
+  marked_ = glyph;
+  PlaceFrame();
+  if (changed) emit MarkedChanged(marked_);
+}
+
+void TSheetArea::ScrollTo(int64_t glyph) {
+  if (!HasGlyphs() || glyph < 0 || glyph >= glyphs_.count) return;
+  const int64_t columns = tesvirk::SheetLayout{}.columns;
+  const auto reveal = [](QScrollBar* bar, int64_t first, int64_t length, int64_t origin,
+                         int64_t view) {
+    if (bar->maximum() == 0) return;
+    if (first < origin)
+      bar->setValue(static_cast<int>(first));
+    else if (first + length > origin + view)
+      bar->setValue(static_cast<int>(first + length - view));
+  };
+  reveal(horizontalScrollBar(), glyph % columns * CellWidth(), CellWidth(), image_->Left(),
+         image_->width());
+  reveal(verticalScrollBar(), glyph / columns * CellHeight(), CellHeight(), image_->Top(),
+         image_->height());
+}
+
+int64_t TSheetArea::RowsInView() const {
+  return std::max(1, image_->height() / CellHeight());
+}
+
+void TSheetArea::FollowPointer() {
+  if (keyboardScroll_ || !image_->underMouse()) return;
+  const QPoint at = image_->mapFromGlobal(QCursor::pos());
+  if (image_->rect().contains(at)) Mark(GlyphAt(at));
+}
+
+void TSheetArea::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  Arrange();
+}
+
+void TSheetArea::scrollContentsBy(int, int) {
+  Arrange();
+  FollowPointer();
+}
+
+void TSheetArea::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+    emit StampKey();
+    return;
+  }
+  if (key == Qt::Key_Escape || key == Qt::Key_Delete) {
+    emit EmptyKey();
+    return;
+  }
+
+  const int64_t columns = tesvirk::SheetLayout{}.columns;
+  const int64_t last = glyphs_.count - 1;
+  int64_t from = marked_;
+  if (from == NoGlyph) {
+    // Nothing marked yet: the first key marks the first glyph in view.
+    from = std::min((image_->Top() + CellHeight() - 1) / CellHeight() * columns, last);
+  }
+  int64_t to;
+  switch (key) {
+    case Qt::Key_Left:
+      to = marked_ == NoGlyph ? from : from - 1;
+      break;
+    case Qt::Key_Right:
+      to = marked_ == NoGlyph ? from : from + 1;
+      break;
+    case Qt::Key_Up:
+      to = marked_ == NoGlyph || from < columns ? from : from - columns;
+      break;
+    case Qt::Key_Down:
+      to = marked_ == NoGlyph || from + columns > last ? from : from + columns;
+      break;
+    case Qt::Key_PageUp:
+      to = from - RowsInView() * columns;
+      break;
+    case Qt::Key_PageDown:
+      to = from + RowsInView() * columns;
+      break;
+    case Qt::Key_Home:
+      to = 0;
+      break;
+    case Qt::Key_End:
+      to = last;
+      break;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+      return;
+  }
+  if (!HasGlyphs() || last < 0) return;
+  if (key == Qt::Key_PageUp && to < 0) to = from % columns;
+  if (key == Qt::Key_PageDown && to > last) to = from + (last - from) / columns * columns;
+  to = std::clamp<int64_t>(to, 0, last);
+  keyboardScroll_ = true;
+  ScrollTo(to);
+  keyboardScroll_ = false;
+  Mark(to);
+}
+
+void TSheetArea::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier)) {
+    QAbstractScrollArea::wheelEvent(event);
+    return;
+  }
+  const int delta = event->angleDelta().y();
+  if (delta != 0) SetZoom(zoom_ + (delta > 0 ? 1 : -1), event->position().toPoint());
+  event->accept();
+}
