@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,17 @@ std::string FinalTarget(const std::string& path) {
   return current;
 }
 
+// A producer that throws leaves no temporary behind either.
+Problem Produce(const std::function<Problem(const ByteSink& sink)>& produce, const ByteSink& sink) {
+  try {
+    return produce(sink);
+  } catch (const std::bad_alloc&) {
+    return Fail(Status::OutOfMemory, {});
+  } catch (...) {
+    return Fail(Status::WriteFailed, {});
+  }
+}
+
 }  // namespace
 
 Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -110,7 +122,37 @@ Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   return {};
 }
 
+FileMap::~FileMap() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+}
+
+Problem MapFile(const std::string& path, FileMap& map) {
+  Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.Get() < 0) return Fail(errno == EISDIR ? Status::NotAFile : Status::CannotOpen, path);
+  struct stat info;
+  if (::fstat(file.Get(), &info) != 0) return Fail(Status::ReadFailed, path);
+  if (!S_ISREG(info.st_mode)) return Fail(Status::NotAFile, path);
+  if (info.st_size > MaxFileBytes) return Fail(Status::TooLarge, path);
+  if (map.data_ != nullptr) ::munmap(map.data_, map.size_);
+  map.data_ = nullptr;
+  map.size_ = 0;
+  if (info.st_size == 0) return {};
+  const size_t size = static_cast<size_t>(info.st_size);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Get(), 0);
+  if (data == MAP_FAILED) return Fail(Status::ReadFailed, path);
+  map.data_ = data;
+  map.size_ = size;
+  return {};
+}
+
 Problem ReplaceFile(const std::string& path, std::span<const uint8_t> bytes) {
+  return ReplaceFileWith(path, [bytes](const ByteSink& sink) {
+    return sink(bytes) ? Problem{} : Fail(Status::WriteFailed, {});
+  });
+}
+
+Problem ReplaceFileWith(const std::string& path,
+                        const std::function<Problem(const ByteSink& sink)>& produce) {
   const std::string target = FinalTarget(path);
 
   struct stat info;
@@ -122,7 +164,16 @@ Problem ReplaceFile(const std::string& path, std::span<const uint8_t> bytes) {
     if (out.Get() < 0) return Fail(Status::CannotCreate, path);
     const int flags = ::fcntl(out.Get(), F_GETFL);
     if (flags >= 0) ::fcntl(out.Get(), F_SETFL, flags & ~O_NONBLOCK);
-    if (!WriteAll(out.Get(), bytes) || !out.Close()) return Fail(Status::WriteFailed, path);
+    bool written = true;
+    Problem made = Produce(produce, [&](std::span<const uint8_t> bytes) {
+      written = written && WriteAll(out.Get(), bytes);
+      return written;
+    });
+    if (made) {
+      if (made.file.empty()) made.file = path;
+      return made;
+    }
+    if (!written || !out.Close()) return Fail(Status::WriteFailed, path);
     return {};
   }
 
@@ -143,11 +194,22 @@ Problem ReplaceFile(const std::string& path, std::span<const uint8_t> bytes) {
   // after, as a change of owner clears set-id bits.
   if (exists) (void)!::fchown(out.Get(), info.st_uid, info.st_gid);
   bool ok = ::fchmod(out.Get(), mode) == 0;
-  ok = ok && WriteAll(out.Get(), bytes) && ::fsync(out.Get()) == 0;
+  Problem made;
+  if (ok) {
+    made = Produce(produce, [&](std::span<const uint8_t> bytes) {
+      ok = ok && WriteAll(out.Get(), bytes);
+      return ok;
+    });
+  }
+  ok = ok && !made && ::fsync(out.Get()) == 0;
   ok = out.Close() && ok;
   ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temporary.c_str());
+    if (made && made.status != Status::WriteFailed) {
+      if (made.file.empty()) made.file = path;
+      return made;
+    }
     return Fail(Status::WriteFailed, path);
   }
   // The rename is made lasting by syncing the folder; a folder that cannot be opened still holds

@@ -18,6 +18,12 @@ using tesvirk::Status;
 
 namespace {
 
+Problem Failure(Status status) {
+  Problem problem;
+  problem.status = status;
+  return problem;
+}
+
 std::vector<std::string> Entries(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder))
@@ -28,6 +34,7 @@ std::vector<std::string> Entries(const fs::path& folder) {
 
 }  // namespace
 
+// A mapping refuses what a read refuses and shows the same bytes.
 TEST(ReadFileBytes, ReadsRegularFilesAndRefusesTheRestWithoutBlocking) {
   TempDir dir;
   WriteBytes(dir / "font.fnt", {1, 2, 3});
@@ -59,6 +66,11 @@ TEST(ReadFileBytes, ReadsRegularFilesAndRefusesTheRestWithoutBlocking) {
     if (problem) {
       EXPECT_EQ(problem.file, path);
     }
+    tesvirk::FileMap map;
+    EXPECT_EQ(tesvirk::MapFile(path, map).status, c.status);
+    if (!problem) {
+      EXPECT_EQ(Bytes(map.Bytes().begin(), map.Bytes().end()), c.bytes);
+    }
   }
 }
 
@@ -84,6 +96,34 @@ TEST(ReplaceFile, WritesTheWholeFileAndLeavesNoTemporary) {
   EXPECT_EQ(fs::file_size(dir / "old.fnt"), 0u);
 
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"new.fnt", "old.fnt"}));
+}
+
+TEST(ReplaceFile, TakesBytesAsTheyAreMadeAndKeepsTheOldFileWhenMakingFails) {
+  TempDir dir;
+  const std::string path = dir / "out.png";
+  const auto inPieces = [](const tesvirk::ByteSink& sink) {
+    const Bytes piece(5000, 0x5A);
+    for (int i = 0; i < 10; ++i)
+      if (!sink(piece)) return Failure(Status::WriteFailed);
+    return Problem{};
+  };
+  EXPECT_FALSE(tesvirk::ReplaceFileWith(path, inPieces));
+  EXPECT_EQ(ReadBytes(path), Bytes(50000, 0x5A));
+
+  const auto failsHalfway = [](const tesvirk::ByteSink& sink) {
+    sink(Bytes(100, 1));
+    return Failure(Status::TooLarge);
+  };
+  const Problem failed = tesvirk::ReplaceFileWith(path, failsHalfway);
+  EXPECT_EQ(failed.status, Status::TooLarge);
+  EXPECT_EQ(failed.file, path);
+  const auto throws = [](const tesvirk::ByteSink& sink) -> Problem {
+    sink(Bytes(100, 1));
+    throw std::bad_alloc();
+  };
+  EXPECT_EQ(tesvirk::ReplaceFileWith(path, throws).status, Status::OutOfMemory);
+  EXPECT_EQ(ReadBytes(path), Bytes(50000, 0x5A));
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"out.png"}));
 }
 
 TEST(ReplaceFile, KeepsTheOldFilesPermissions) {
