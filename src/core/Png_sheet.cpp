@@ -83,6 +83,27 @@ bool Encode(png_structp png, png_infop info, const GlyphView& glyphs, const Shee
   png_set_compression_level(png, 1);
   png_set_compression_buffer_size(png, 1 << 16);
   png_write_info(png, info);
+  if (!grey && layout.scale == 1) {
+    // At 1x a 1-bit row is the glyphs' own row bytes side by side, ink inverted to black.
+    const size_t rowBytes = static_cast<size_t>(glyphs.RowBytes());
+    for (int64_t y = 0; y < height; ++y) {
+      const int64_t first = (y / GlyphRows) * layout.columns;
+      const size_t fontRow = static_cast<size_t>(y % GlyphRows);
+      uint8_t* out = packed;
+      for (int64_t n = first; n < first + layout.columns; ++n, out += rowBytes) {
+        if (n >= glyphs.count) {
+          std::memset(out, 0xFF, rowBytes);
+          continue;
+        }
+        const uint8_t* bits = glyphs.Glyph(n) + fontRow * rowBytes;
+        for (size_t j = 0; j < rowBytes; ++j)
+          out[j] = static_cast<uint8_t>(~bits[j]);
+      }
+      png_write_row(png, packed);
+    }
+    png_write_end(png, nullptr);
+    return true;
+  }
   for (int64_t top = 0; top < height; top += band.height) {
     Surface part = band;
     part.height = static_cast<int32_t>(std::min<int64_t>(band.height, height - top));

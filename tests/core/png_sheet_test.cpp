@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "../common/files.h"
+#include "../common/sheet_reference.h"
 
 #include "Png_sheet.h"
 
@@ -15,22 +16,6 @@ namespace {
 
 using tesvirk::GlyphView;
 using tesvirk::SheetLayout;
-
-// What the sheet shows at (x, y), from the definition rather than from the drawing code.
-uint8_t Expected(const GlyphView& glyphs, const SheetLayout& layout, int64_t x, int64_t y) {
-  const int64_t cellX = int64_t{glyphs.cellWidth} * layout.scale;
-  const int64_t cellY = int64_t{16} * layout.scale;
-  const int64_t pitchX = cellX + (layout.grid ? 1 : 0);
-  const int64_t pitchY = cellY + (layout.grid ? 1 : 0);
-  const int64_t inX = x % pitchX;
-  const int64_t inY = y % pitchY;
-  if (inX == cellX || inY == cellY) return tesvirk::GridGrey;
-  const int64_t n = (y / pitchY) * layout.columns + x / pitchX;
-  if (n >= glyphs.count) return tesvirk::Paper;
-  const int64_t px = inX / layout.scale;
-  const uint8_t byte = glyphs.Glyph(n)[(inY / layout.scale) * glyphs.RowBytes() + px / 8];
-  return (byte & (0x80 >> (px % 8))) != 0 ? tesvirk::Ink : tesvirk::Paper;
-}
 
 struct Decoded {
   uint32_t width = 0;
@@ -90,7 +75,7 @@ int64_t Differences(const Bytes& png, const GlyphView& glyphs, const SheetLayout
   int64_t wrong = 0;
   decoded = Decode(png, [&](uint32_t y, const uint8_t* pixels) {
     for (uint32_t x = 0; x < decoded.width; ++x)
-      wrong += pixels[x] != Expected(glyphs, layout, x, y);
+      wrong += pixels[x] != SheetPixel(glyphs, layout, x, y);
   });
   return wrong;
 }
@@ -102,7 +87,9 @@ struct SheetCase {
   SheetLayout layout;
 };
 
-void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SheetCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PngSheetTest : public ::testing::TestWithParam<SheetCase> {};
 
