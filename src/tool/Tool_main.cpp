@@ -15,6 +15,9 @@ namespace {
 
 constexpr Command Table[] = {
     {"info", "[--json] FILE...", RunInfo},
+    {"sheet", "[-k KIND] [--scale N] [--columns N] [--grid] IN OUT.png", RunSheet},
+    {"convert", "[--from FMT] [--to FMT] [-k KIND] [--first N] [--count N] [--codepage CP] IN OUT",
+     RunConvert},
 };
 
 constexpr Text Help = {

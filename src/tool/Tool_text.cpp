@@ -63,7 +63,11 @@ Text CauseOf(Status status) {
       return {"has more glyphs than the output can hold",
               "글자가 출력 형식이 담을 수 있는 것보다 많습니다"};
     case Status::EmptyFont:
-      return {"has no glyph to write", "쓸 글자가 없습니다"};
+      return {"has no glyph", "글자가 없습니다"};
+    case Status::UncodedGlyphs:
+      return {"glyphs without a code point were left out", "코드 포인트가 없는 글자를 뺐습니다"};
+    case Status::CodePageNeeds256Glyphs:
+      return {"a code page maps exactly 256 glyphs", "코드 페이지는 정확히 256자에 씁니다"};
   }
   return {"failed", "실패했습니다"};
 }

@@ -18,7 +18,9 @@ struct CliCase {
   std::string err;  // must appear in standard error; empty means standard error stays empty
 };
 
-void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CliCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CliTest : public ::testing::TestWithParam<CliCase> {
  protected:

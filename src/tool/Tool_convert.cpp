@@ -1,0 +1,146 @@
+// convert: a font from one format into another, raw fonts given code points on the way out and
+// taken by code point on the way in.
+#include <charconv>
+#include <cstdio>
+
+#include "Font_convert.h"
+#include "Font_draw.h"
+#include "Tool_font.h"
+#include "Tool_text.h"
+
+namespace tesvirk::tool {
+
+int WriteSheet(const GlyphView& glyphs, const SheetLayout& layout, const std::string& out);
+
+namespace {
+
+// Decimal, 0x… or U+….
+bool CodeOption(const Args& args, std::optional<uint32_t>& code) {
+  const std::optional<std::string> text = args.Value("--first");
+  if (!text) return true;
+  std::string_view digits = *text;
+  int base = 10;
+  if (digits.starts_with("U+") || digits.starts_with("u+") || digits.starts_with("0x") ||
+      digits.starts_with("0X")) {
+    digits.remove_prefix(2);
+    base = 16;
+  }
+  uint32_t value = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value, base);
+  if (digits.empty() || error != std::errc() || stop != end || value > LastCode) {
+    UsageError(std::string(Text{"--first: expects a code point up to U+10FFFF (1234, 0x4D2, "
+                                "U+04D2), '",
+                                "--first: U+10FFFF까지의 코드 포인트여야 합니다 (1234, 0x4D2, "
+                                "U+04D2), '"}
+                               .Pick()) +
+               *text + "'");
+    return false;
+  }
+  code = value;
+  return true;
+}
+
+void TellRawReport(const std::string& file, const RawReport& report) {
+  const std::string blank = std::to_string(report.blankCells);
+  const std::string outside = std::to_string(report.glyphsOutside);
+  Say(file + ": " +
+      (KoreanWanted()
+           ? "빈 칸 " + blank + "개 (원본에 없는 코드 포인트), 범위 밖 글자 " + outside + "개"
+           : blank + " blank cells (code points the source lacks), " + outside +
+                 " glyphs outside the range"));
+}
+
+}  // namespace
+
+int RunConvert(std::span<const std::string> rawArgs) {
+  static constexpr Option Known[] = {{"-k", true},        {"--kind", true},  {"--from", true},
+                                     {"--to", true},      {"--first", true}, {"--count", true},
+                                     {"--codepage", true}};
+  Args args;
+  if (!ParseArgs(rawArgs, Known, args)) return ExitUsage;
+  int32_t cellWidth = 0;
+  std::optional<Format> from;
+  std::optional<Format> to;
+  std::optional<uint32_t> first;
+  int64_t count = -1;
+  if (!KindOption(args, cellWidth) || !FormatOption(args, "--from", false, from) ||
+      !FormatOption(args, "--to", true, to) || !CodeOption(args, first) ||
+      !IntOption(args, "--count", 1, int64_t{LastCode} + 1, count))
+    return ExitUsage;
+  int32_t codePage = 0;
+  if (const std::optional<std::string> name = args.Value("--codepage")) {
+    const std::optional<int32_t> number = CodePageFromName(*name);
+    if (!number)
+      return UsageError(std::string(Text{"--codepage: not a code page: '",
+                                         "--codepage: 코드 페이지가 아닙니다: '"}
+                                        .Pick()) +
+                        *name + "'");
+    codePage = *number;
+  }
+  if (args.operands.size() != 2)
+    return UsageError(std::string(
+        Text{"convert: give one input and one output", "convert: 입력 하나와 출력 하나를 주십시오"}
+            .Pick()));
+  const std::string& in = args.operands[0];
+  const std::string& out = args.operands[1];
+  if (!to) to = FormatFromName(out);
+  if (!to)
+    return UsageError(out + ": " +
+                      std::string(Text{"cannot tell the output format from the name; use --to",
+                                       "이름으로 출력 형식을 알 수 없습니다; --to를 쓰십시오"}
+                                      .Pick()));
+  if (*to == Format::Psf1) to = Format::Psf2;
+
+  Input input;
+  if (const int status = LoadInput(in, from, cellWidth, input); status != ExitOk) return status;
+  const Format format = input.format;
+  Font& font = input.Take();
+
+  if (*to == Format::Raw || *to == Format::Png) {
+    if (format != Format::Raw || first || count > 0 || codePage != 0 ||
+        (cellWidth != 0 && cellWidth != font.cellWidth)) {
+      RawOptions options;
+      options.cellWidth = cellWidth;
+      options.first = first;
+      if (count > 0) options.count = count;
+      options.codePage = codePage;
+      Font raw;
+      RawReport report;
+      if (const Problem problem = MakeRaw(font, options, raw, report)) {
+        Complain(problem, in);
+        return ExitFailure;
+      }
+      if (first || count > 0 || codePage != 0) TellRawReport(in, report);
+      font = std::move(raw);
+    }
+    if (*to == Format::Png) return WriteSheet(GlyphView::Of(font), SheetLayout{}, out);
+  } else {
+    if (count > 0)
+      return UsageError(std::string(Text{"--count applies when the output is a raw font",
+                                         "--count는 출력이 raw 글꼴일 때만 씁니다"}
+                                        .Pick()));
+    Problem problem;
+    if (codePage != 0)
+      problem = AssignCodePage(font, codePage);
+    else if (first)
+      problem = AssignCodes(font, *first);
+    else if (format == Format::Raw && (*to == Format::Hex || *to == Format::Bdf))
+      problem = AssignCodes(font, 0);
+    if (problem) {
+      Complain(problem, in);
+      return ExitFailure;
+    }
+  }
+
+  std::vector<uint8_t> bytes;
+  Warnings warnings;
+  if (const Problem problem = WriteFont(font, *to, WriteOptions{}, bytes, warnings)) {
+    Complain(problem, out);
+    return ExitFailure;
+  }
+  WarnAll(warnings, out);
+  return WriteOutput(out, bytes);
+}
+
+}  // namespace tesvirk::tool

@@ -1,0 +1,40 @@
+// Reading a command's input font and telling the user what the core reported on the way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "File_io.h"
+#include "Font_draw.h"
+#include "Font_formats.h"
+#include "Tool_cli.h"
+
+namespace tesvirk::tool {
+
+// The cell width "-k"/"--kind" names (1, 8x16: 8; 2, 16x16: 16), 0 when absent; false after a
+// usage error.
+bool KindOption(const Args& args, int32_t& cellWidth);
+// The format "--from"/"--to" names, if given; false after a usage error. `writing` allows png.
+bool FormatOption(const Args& args, std::string_view name, bool writing,
+                  std::optional<Format>& format);
+
+// A command's input font. A raw font's glyphs are read where the file is mapped, uncopied.
+struct Input {
+  FileMap map;
+  Format format = Format::Raw;
+  Font font;         // a raw font's only when Take() is called
+  GlyphView glyphs;  // the glyphs of a raw font
+
+  // The font as a value, a raw font's glyphs copied.
+  Font& Take();
+};
+
+// Reads `path` in the format given, else its name's, else its content's. A raw font needs
+// `rawCellWidth`. Returns ExitOk, or the exit status after telling the user why not.
+int LoadInput(const std::string& path, std::optional<Format> format, int32_t rawCellWidth,
+              Input& input);
+
+void WarnAll(const Warnings& warnings, const std::string& file);
+
+}  // namespace tesvirk::tool

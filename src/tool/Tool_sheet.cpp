@@ -1,0 +1,71 @@
+// sheet: the glyph sheet of any font as a PNG image.
+#include <cstdio>
+
+#include "File_io.h"
+#include "Font_convert.h"
+#include "Png_sheet.h"
+#include "Tool_font.h"
+#include "Tool_text.h"
+
+namespace tesvirk::tool {
+
+int WriteSheet(const GlyphView& glyphs, const SheetLayout& layout, const std::string& out) {
+  if (out == "-") {
+    const Problem problem = WritePngSheet(glyphs, layout, [](std::span<const uint8_t> bytes) {
+      return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    });
+    if (problem || std::fflush(stdout) != 0) {
+      Complain(problem ? problem : Failure(Status::WriteFailed),
+               Text{"standard output", "표준 출력"}.Pick());
+      return ExitFailure;
+    }
+    return ExitOk;
+  }
+  const Problem problem = ReplaceFileWith(
+      out, [&](const ByteSink& sink) { return WritePngSheet(glyphs, layout, sink); });
+  if (problem) {
+    Complain(problem, out);
+    return ExitFailure;
+  }
+  return ExitOk;
+}
+
+int RunSheet(std::span<const std::string> rawArgs) {
+  static constexpr Option Known[] = {{"-k", true},        {"--kind", true}, {"--scale", true},
+                                     {"--columns", true}, {"--grid"},       {"--from", true}};
+  Args args;
+  if (!ParseArgs(rawArgs, Known, args)) return ExitUsage;
+  int32_t cellWidth = 0;
+  std::optional<Format> from;
+  int64_t scale = 1;
+  int64_t columns = 48;
+  if (!KindOption(args, cellWidth) || !FormatOption(args, "--from", false, from) ||
+      !IntOption(args, "--scale", 1, 16, scale) || !IntOption(args, "--columns", 1, 65536, columns))
+    return ExitUsage;
+  if (args.operands.size() != 2)
+    return UsageError(std::string(
+        Text{"sheet: give one font and one PNG file", "sheet: 글꼴 하나와 PNG 파일 하나를 주십시오"}
+            .Pick()));
+  const std::string& in = args.operands[0];
+  Input input;
+  if (const int status = LoadInput(in, from, cellWidth, input); status != ExitOk) return status;
+  Font raw;
+  GlyphView glyphs = input.glyphs;
+  if (input.format != Format::Raw) {
+    RawOptions options;
+    options.cellWidth = cellWidth;
+    RawReport report;
+    if (const Problem problem = MakeRaw(input.font, options, raw, report)) {
+      Complain(problem, in);
+      return ExitFailure;
+    }
+    glyphs = GlyphView::Of(raw);
+  }
+  SheetLayout layout;
+  layout.columns = static_cast<int32_t>(columns);
+  layout.scale = static_cast<int32_t>(scale);
+  layout.grid = args.Has("--grid");
+  return WriteSheet(glyphs, layout, args.operands[1]);
+}
+
+}  // namespace tesvirk::tool
