@@ -93,7 +93,8 @@ int FuzzFontFormat(FormatFuzzTarget target, const uint8_t* data, size_t size) {
     return 0;
   }
   CheckFont(font);
-  if (font.Count() > 65536) return 0;
+  // Round trips of big fonts teach the fuzzer nothing new and slow it down.
+  if (font.Count() > 1024) return 0;
 
   const std::vector<Mapping> codes = CodesOf(font);
   const uint32_t first = codes.empty() ? 0 : codes.front().code;

@@ -1,6 +1,7 @@
 // What the format readers and writers share; not part of the core's interface.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -43,10 +44,17 @@ inline Problem Fail(Status status, std::string detail = {}, int64_t line = 0, in
 
 // -1 for a byte that is not a hex digit.
 inline int32_t HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  static constexpr auto Table = [] {
+    std::array<int8_t, 256> table{};
+    for (int32_t i = 0; i < 256; ++i) {
+      table[i] = i >= '0' && i <= '9'   ? static_cast<int8_t>(i - '0')
+                 : i >= 'A' && i <= 'F' ? static_cast<int8_t>(i - 'A' + 10)
+                 : i >= 'a' && i <= 'f' ? static_cast<int8_t>(i - 'a' + 10)
+                                        : int8_t{-1};
+    }
+    return table;
+  }();
+  return Table[c];
 }
 
 // The code points of a font's glyphs as they are read. A code already held by another glyph
