@@ -69,18 +69,22 @@ void PackRow(const uint8_t* pixels, int64_t width, uint8_t* packed) {
 
 // Everything libpng may jump out of lives here, with no object that needs destroying.
 bool Encode(png_structp png, png_infop info, const GlyphView& glyphs, const SheetLayout& layout,
-            int64_t width, int64_t height, Surface& band, uint8_t* packed) {
+            PngCompression compression, int64_t width, int64_t height, Surface& band,
+            uint8_t* packed) {
   if (setjmp(png_jmpbuf(png))) return false;
   const bool grey = layout.grid;
   png_set_user_limits(png, PngMaxSide, PngMaxSide);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                grey ? 8 : 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  // Run-length deflate on unfiltered rows: a sheet is long runs of white, and rows repeat.
-  // It costs some size against the default level and buys several times the speed.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_strategy(png, Z_RLE);
-  png_set_compression_level(png, 1);
+  if (compression == PngCompression::Fast) {
+    // A whole Unicode plane at 1x is 2 MiB of rows: run-length deflate halves it but takes as
+    // long as all the rest of the work. Enlarged or grey rows are long runs that it shrinks many
+    // times over, quickly.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_compression_level(png, !grey && layout.scale == 1 ? 0 : 1);
+  }
   png_set_compression_buffer_size(png, 1 << 16);
   png_write_info(png, info);
   if (!grey && layout.scale == 1) {
@@ -123,7 +127,8 @@ bool Encode(png_structp png, png_infop info, const GlyphView& glyphs, const Shee
 
 }  // namespace
 
-Problem WritePngSheet(const GlyphView& glyphs, const SheetLayout& layout, const PngSink& sink) {
+Problem WritePngSheet(const GlyphView& glyphs, const SheetLayout& layout, const PngSink& sink,
+                      PngCompression compression) {
   Problem problem;
   if (glyphs.bits == nullptr || glyphs.count <= 0) {
     problem.status = Status::EmptyFont;
@@ -173,19 +178,21 @@ Problem WritePngSheet(const GlyphView& glyphs, const SheetLayout& layout, const 
   PngJob job;
   job.sink = &sink;
   png_set_write_fn(png, &job, WriteData, Flush);
-  const bool written = Encode(png, info, glyphs, layout, width, height, band, packed.data());
+  const bool written =
+      Encode(png, info, glyphs, layout, compression, width, height, band, packed.data());
   png_destroy_write_struct(&png, &info);
   if (!written) problem.status = job.sinkFailed ? Status::WriteFailed : Status::OutOfMemory;
   return problem;
 }
 
-Problem WritePngSheet(const GlyphView& glyphs, const SheetLayout& layout,
-                      std::vector<uint8_t>& out) {
+Problem WritePngSheet(const GlyphView& glyphs, const SheetLayout& layout, std::vector<uint8_t>& out,
+                      PngCompression compression) {
   const size_t kept = out.size();
-  Problem problem = WritePngSheet(glyphs, layout, [&out](std::span<const uint8_t> bytes) {
+  const auto append = [&out](std::span<const uint8_t> bytes) {
     out.insert(out.end(), bytes.begin(), bytes.end());
     return true;
-  });
+  };
+  Problem problem = WritePngSheet(glyphs, layout, append, compression);
   if (problem) out.resize(kept);
   return problem;
 }

@@ -5,12 +5,14 @@
 
 #include "Font_convert.h"
 #include "Font_draw.h"
+#include "Png_sheet.h"
 #include "Tool_font.h"
 #include "Tool_text.h"
 
 namespace tesvirk::tool {
 
-int WriteSheet(const GlyphView& glyphs, const SheetLayout& layout, const std::string& out);
+int WriteSheet(const GlyphView& glyphs, const SheetLayout& layout, PngCompression compression,
+               const std::string& out);
 
 namespace {
 
@@ -114,7 +116,8 @@ int RunConvert(std::span<const std::string> rawArgs) {
       if (first || count > 0 || codePage != 0) TellRawReport(in, report);
       font = std::move(raw);
     }
-    if (*to == Format::Png) return WriteSheet(GlyphView::Of(font), SheetLayout{}, out);
+    if (*to == Format::Png)
+      return WriteSheet(GlyphView::Of(font), SheetLayout{}, PngCompression::Fast, out);
   } else {
     if (count > 0)
       return UsageError(std::string(Text{"--count applies when the output is a raw font",

@@ -15,7 +15,7 @@ namespace {
 
 constexpr Command Table[] = {
     {"info", "[--json] FILE...", RunInfo},
-    {"sheet", "[-k KIND] [--scale N] [--columns N] [--grid] IN OUT.png", RunSheet},
+    {"sheet", "[-k KIND] [--scale N] [--columns N] [--grid] [--small] IN OUT.png", RunSheet},
     {"convert", "[--from FMT] [--to FMT] [-k KIND] [--first N] [--count N] [--codepage CP] IN OUT",
      RunConvert},
 };
@@ -32,6 +32,7 @@ Options:
   --scale N         sheet: each font pixel an N x N square (1 to 16, default 1)
   --columns N       sheet: cells a row (default 48)
   --grid            sheet: a grey line between cells
+  --small           sheet: a smaller PNG, made several times slower
   --from, --to FMT  convert: raw, psf, bdf, hex (default: from the file names)
   --first N         convert: code point of the first cell or glyph (decimal or U+XXXX)
   --count N         convert: cells to take, by code point, from --first
@@ -52,6 +53,7 @@ A dash as the output writes to standard output. Exit status: 0 done, 1 failed, 2
   --scale N         sheet: 글꼴 픽셀 하나를 N x N으로 (1부터 16, 기본 1)
   --columns N       sheet: 한 줄의 칸 수 (기본 48)
   --grid            sheet: 칸 사이에 회색 선
+  --small           sheet: 더 작은 PNG (몇 배 느림)
   --from, --to 형식 convert: raw, psf, bdf, hex (기본: 파일 이름에서)
   --first N         convert: 첫 칸 또는 글자의 코드 포인트 (십진수 또는 U+XXXX)
   --count N         convert: --first부터 코드 포인트로 가져올 칸 수

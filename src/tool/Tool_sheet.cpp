@@ -9,11 +9,13 @@
 
 namespace tesvirk::tool {
 
-int WriteSheet(const GlyphView& glyphs, const SheetLayout& layout, const std::string& out) {
+int WriteSheet(const GlyphView& glyphs, const SheetLayout& layout, PngCompression compression,
+               const std::string& out) {
   if (out == "-") {
-    const Problem problem = WritePngSheet(glyphs, layout, [](std::span<const uint8_t> bytes) {
+    const auto toStdout = [](std::span<const uint8_t> bytes) {
       return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-    });
+    };
+    const Problem problem = WritePngSheet(glyphs, layout, toStdout, compression);
     if (problem || std::fflush(stdout) != 0) {
       Complain(problem ? problem : Failure(Status::WriteFailed),
                Text{"standard output", "표준 출력"}.Pick());
@@ -22,7 +24,7 @@ int WriteSheet(const GlyphView& glyphs, const SheetLayout& layout, const std::st
     return ExitOk;
   }
   const Problem problem = ReplaceFileWith(
-      out, [&](const ByteSink& sink) { return WritePngSheet(glyphs, layout, sink); });
+      out, [&](const ByteSink& sink) { return WritePngSheet(glyphs, layout, sink, compression); });
   if (problem) {
     Complain(problem, out);
     return ExitFailure;
@@ -32,7 +34,8 @@ int WriteSheet(const GlyphView& glyphs, const SheetLayout& layout, const std::st
 
 int RunSheet(std::span<const std::string> rawArgs) {
   static constexpr Option Known[] = {{"-k", true},        {"--kind", true}, {"--scale", true},
-                                     {"--columns", true}, {"--grid"},       {"--from", true}};
+                                     {"--columns", true}, {"--grid"},       {"--from", true},
+                                     {"--small"}};
   Args args;
   if (!ParseArgs(rawArgs, Known, args)) return ExitUsage;
   int32_t cellWidth = 0;
@@ -65,7 +68,9 @@ int RunSheet(std::span<const std::string> rawArgs) {
   layout.columns = static_cast<int32_t>(columns);
   layout.scale = static_cast<int32_t>(scale);
   layout.grid = args.Has("--grid");
-  return WriteSheet(glyphs, layout, args.operands[1]);
+  const PngCompression compression =
+      args.Has("--small") ? PngCompression::Small : PngCompression::Fast;
+  return WriteSheet(glyphs, layout, compression, args.operands[1]);
 }
 
 }  // namespace tesvirk::tool

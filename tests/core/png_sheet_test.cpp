@@ -85,6 +85,7 @@ struct SheetCase {
   int32_t cellWidth;
   int64_t count;
   SheetLayout layout;
+  tesvirk::PngCompression compression = tesvirk::PngCompression::Fast;
 };
 
 void PrintTo(const SheetCase& c, std::ostream* os) {
@@ -98,7 +99,7 @@ TEST_P(PngSheetTest, DecodesToTheSheetPixelForPixel) {
   const Bytes bits = RandomBytes(static_cast<size_t>(c.count) * 16 * (c.cellWidth / 8), 7);
   const GlyphView glyphs{bits.data(), c.count, c.cellWidth};
   Bytes png{0xAA};  // appended to, not replaced
-  ASSERT_FALSE(tesvirk::WritePngSheet(glyphs, c.layout, png));
+  ASSERT_FALSE(tesvirk::WritePngSheet(glyphs, c.layout, png, c.compression));
   ASSERT_EQ(png[0], 0xAA);
   png.erase(png.begin());
 
@@ -113,15 +114,16 @@ TEST_P(PngSheetTest, DecodesToTheSheetPixelForPixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PngSheetTest,
-    ::testing::Values(SheetCase{"one_glyph_8x16", 8, 1, {}},
-                      SheetCase{"full_row_16x16", 16, 48, {}},
-                      SheetCase{"white_past_the_last_glyph", 8, 49, {}},
-                      SheetCase{"hangul_jamo_8x4x4", 16, 360, {}},
-                      // 5 cells of 8 pixels: rows end mid-byte at 1 bit a pixel.
-                      SheetCase{"row_not_whole_bytes", 8, 23, {5, 1, false}},
-                      SheetCase{"scaled", 16, 50, {7, 3, false}},
-                      SheetCase{"grid", 8, 100, {48, 1, true}},
-                      SheetCase{"grid_scaled_one_column", 16, 5, {1, 2, true}}),
+    ::testing::Values(
+        SheetCase{"one_glyph_8x16", 8, 1, {}}, SheetCase{"full_row_16x16", 16, 48, {}},
+        SheetCase{"white_past_the_last_glyph", 8, 49, {}},
+        SheetCase{"hangul_jamo_8x4x4", 16, 360, {}},
+        // 5 cells of 8 pixels: rows end mid-byte at 1 bit a pixel.
+        SheetCase{"row_not_whole_bytes", 8, 23, {5, 1, false}},
+        SheetCase{"scaled", 16, 50, {7, 3, false}}, SheetCase{"grid", 8, 100, {48, 1, true}},
+        SheetCase{"grid_scaled_one_column", 16, 5, {1, 2, true}},
+        SheetCase{"small", 16, 100, {}, tesvirk::PngCompression::Small},
+        SheetCase{"small_grid", 8, 60, {10, 2, true}, tesvirk::PngCompression::Small}),
     [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
 
 // libpng's default limit is a million rows; a whole plane in one column is past it.

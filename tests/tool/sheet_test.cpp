@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                   8,
                   30,
                   {7, 3, true}},
+        SheetCase{"small", {"sheet", "-k", "1", "--small", "font.Fnt", "out.png"}, 8, 300, {}},
         SheetCase{"largest_scale_one_column",
                   {"sheet", "-k", "2", "--scale=16", "--columns=1", "font.Fnt", "out.png"},
                   16,
