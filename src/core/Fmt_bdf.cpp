@@ -163,6 +163,7 @@ Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
                           (ch.left >= 0 && ch.left + width <= cellWidth && ch.top >= 0 &&
                            ch.top + height <= GlyphRows);
         if (extent > 16 || !fits) return failGlyph({});
+        if (glyphs.Count() >= MaxGlyphs) return fail(Status::TooManyGlyphs, {});
         ch.cell = glyphs.Add(cellWidth);
         inBitmap = true;
       } else if (keyword == "STARTCHAR" || keyword == "ENDFONT" || keyword == "ENDCHAR") {
