@@ -1,8 +1,12 @@
 // info: what a file's size says about it as a raw font, and what a font file's header says.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "Font_formats.h"
 
 #include "Tool_cli.h"
 #include "Tool_text.h"
@@ -59,10 +63,30 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
+// What a PSF, BDF or hex file's own header and glyphs say.
+struct FontFacts {
+  std::string_view format;
+  bool gzip = false;
+  int64_t glyphs = 0;
+  int64_t wide = 0;  // glyphs 16 pixels wide
+  int32_t cellWidth = 8;
+  int64_t codes = 0;
+  uint32_t lowest = NoCode;
+  uint32_t highest = 0;
+  std::string centred;  // the size of glyphs shorter than 16 rows, which were centred
+};
+
 struct Facts {
   std::string file;
   int64_t size = 0;
+  std::optional<FontFacts> font;
 };
+
+std::string CodeText(uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", code);
+  return text;
+}
 
 void PrintText(const Facts& facts) {
   const bool korean = KoreanWanted();
@@ -75,10 +99,34 @@ void PrintText(const Facts& facts) {
     out += korean ? "글자 " + glyphs + "개, 남는 바이트 " + tail + "\n"
                   : glyphs + " glyphs, " + tail + " tail bytes\n";
   }
-  if (const Suggestion* suggestion = SuggestionFor(size)) {
+  if (const Suggestion* suggestion = SuggestionFor(size); suggestion && !facts.font) {
     out += korean ? "  추정: " : "  suggests: ";
     out += suggestion->text.Pick();
     out += '\n';
+  }
+  if (const std::optional<FontFacts>& font = facts.font) {
+    out += korean ? "  형식: " : "  format: ";
+    out += font->format;
+    if (font->gzip) out += korean ? " (gzip 압축)" : " (gzip-compressed)";
+    const std::string glyphs = std::to_string(font->glyphs);
+    const std::string wide = std::to_string(font->wide);
+    out += korean ? ", 글자 " + glyphs + "개" : ", " + glyphs + " glyphs";
+    if (font->wide == 0 || font->wide == font->glyphs)
+      out += font->wide == 0 ? ", 8x16" : ", 16x16";
+    else
+      out += korean ? " (16x16 " + wide + "개, 나머지 8x16)"
+                    : " (" + wide + " of 16x16, the rest 8x16)";
+    if (font->codes > 0) {
+      const std::string codes = std::to_string(font->codes);
+      out += korean ? ", 코드 포인트 " + codes + "개 " : ", " + codes + " code points ";
+      out += CodeText(font->lowest) + ".." + CodeText(font->highest);
+    } else {
+      out += korean ? ", 코드 포인트 없음" : ", no code points";
+    }
+    out += '\n';
+    if (!font->centred.empty())
+      out += korean ? "  " + font->centred + " 글자를 16줄 칸 가운데에 놓습니다\n"
+                    : "  glyphs of " + font->centred + " are centred in the 16-row cell\n";
   }
   std::fputs(out.c_str(), stdout);
 }
@@ -91,11 +139,37 @@ void PrintJson(const Facts& facts) {
                     ",\"glyphs_8x16\":" + std::to_string(size / 16) +
                     ",\"tail_8x16\":" + std::to_string(size % 16) +
                     ",\"glyphs_16x16\":" + std::to_string(size / 32) +
-                    ",\"tail_16x16\":" + std::to_string(size % 32) +
-                    ",\"suggests\":" + (suggestion ? JsonString(suggestion->text.en) : "null") +
-                    "}\n";
+                    ",\"tail_16x16\":" + std::to_string(size % 32) + ",\"suggests\":" +
+                    (suggestion && !facts.font ? JsonString(suggestion->text.en) : "null");
+  if (const std::optional<FontFacts>& font = facts.font) {
+    out +=
+        ",\"format\":" + JsonString(font->format) + ",\"gzip\":" + (font->gzip ? "true" : "false") +
+        ",\"glyphs\":" + std::to_string(font->glyphs) +
+        ",\"width\":" + std::to_string(font->cellWidth) +
+        ",\"wide\":" + std::to_string(font->wide) + ",\"unicode\":" + std::to_string(font->codes) +
+        ",\"centred\":" + (font->centred.empty() ? "null" : JsonString(font->centred));
+  }
+  out += "}\n";
   std::fputs(out.c_str(), stdout);
 }
+
+std::string_view FormatName(Format format) {
+  switch (format) {
+    case Format::Psf1:
+      return "PSF1";
+    case Format::Psf2:
+      return "PSF2";
+    case Format::Bdf:
+      return "BDF";
+    case Format::Hex:
+      return "hex";
+    default:
+      return "raw";
+  }
+}
+
+// A name that says raw is taken at its word, so that a large raw font is not read at all.
+constexpr int64_t SniffLimit = int64_t{64} << 20;
 
 Problem Examine(const std::string& file, Facts& facts) {
   struct stat status {};
@@ -103,6 +177,38 @@ Problem Examine(const std::string& file, Facts& facts) {
   if (!S_ISREG(status.st_mode)) return Failure(Status::NotAFile, file);
   facts.file = file;
   facts.size = status.st_size;
+
+  std::optional<Format> format = FormatFromName(file);
+  if (format == Format::Raw || (!format && status.st_size > SniffLimit)) return {};
+  std::vector<uint8_t> bytes;
+  if (const Problem problem = ReadFileBytes(file, bytes)) return problem;
+  if (!format) format = SniffFormat(bytes);
+  if (*format == Format::Raw || *format == Format::Png) return {};
+  Font font;
+  Warnings warnings;
+  if (Problem problem = ReadFont(bytes, *format, ReadOptions{}, font, warnings)) {
+    if (problem.file.empty()) problem.file = file;
+    return problem;
+  }
+  FontFacts found;
+  found.format = FormatName(*format);
+  found.gzip = bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B;
+  found.glyphs = font.Count();
+  found.cellWidth = font.cellWidth;
+  for (int64_t n = 0; n < found.glyphs; ++n)
+    found.wide += font.Width(n) == 16;
+  found.codes = static_cast<int64_t>(font.unicode.size());
+  for (const Mapping& mapping : font.unicode) {
+    found.lowest = std::min(found.lowest, mapping.code);
+    found.highest = std::max(found.highest, mapping.code);
+  }
+  for (const Problem& warning : warnings) {
+    if (warning.status == Status::ShortGlyphs)
+      found.centred = warning.detail.empty() ? "<16" : warning.detail;
+    else
+      Warn(warning, file);
+  }
+  facts.font = found;
   return {};
 }
 
@@ -117,12 +223,12 @@ int RunInfo(std::span<const std::string> rawArgs) {
   int status = ExitOk;
   for (const std::string& file : args.operands) {
     Facts facts;
-    if (const Problem problem = Examine(file, facts)) {
+    const Problem problem = Examine(file, facts);
+    if (!facts.file.empty()) args.Has("--json") ? PrintJson(facts) : PrintText(facts);
+    if (problem) {
       Complain(problem);
       status = ExitFailure;
-      continue;
     }
-    args.Has("--json") ? PrintJson(facts) : PrintText(facts);
   }
   if (std::fflush(stdout) != 0) status = ExitFailure;
   return status;

@@ -34,6 +34,12 @@ class CliTest : public ::testing::TestWithParam<CliCase> {
     ASSERT_TRUE(MakeSparse(dir / "odd.Fnt", 100));
     ASSERT_TRUE(MakeSparse(dir / "empty.Fnt", 0));
     fs::create_directory(dir / "folder");
+    const std::string hex = "0041:" + std::string(32, 'F') + "\n4E00:" + std::string(64, '0') +
+                            "\n00C0:" + std::string(32, '1') + "\n";
+    WriteBytes(dir / "two.hex", Bytes(hex.begin(), hex.end()));
+    WriteBytes(dir / "hex.Fnt", Bytes(hex.begin(), hex.end()));
+    const std::string bad = "STARTFONT 2.1\nCHARS 1\n";
+    WriteBytes(dir / "named.bdf", Bytes(bad.begin(), bad.end()));
   }
   TempDir dir;
 };
@@ -140,6 +146,42 @@ INSTANTIATE_TEST_SUITE_P(
                 "  추정: 16x16 글자 360개, 한글 자모 배열 \"8×4×4\"\n",
                 false,
                 ""},
+        CliCase{"hex_header_facts",
+                {"info", "two.hex"},
+                {},
+                0,
+                "two.hex: 146 bytes\n  8x16: 9 glyphs, 2 tail bytes\n"
+                "  16x16: 4 glyphs, 18 tail bytes\n"
+                "  format: hex, 3 glyphs (1 of 16x16, the rest 8x16), 3 code points "
+                "U+0041..U+4E00\n",
+                false,
+                ""},
+        // A name that says raw is believed: the file is not read.
+        CliCase{"raw_by_name",
+                {"info", "--json", "hex.Fnt"},
+                {},
+                0,
+                "{\"file\":\"hex.Fnt\",\"size\":146,\"glyphs_8x16\":9,\"tail_8x16\":2,"
+                "\"glyphs_16x16\":4,\"tail_16x16\":18,\"suggests\":null}\n",
+                false,
+                ""},
+        CliCase{"hex_json",
+                {"info", "--json", "two.hex"},
+                {},
+                0,
+                "{\"file\":\"two.hex\",\"size\":146,\"glyphs_8x16\":9,\"tail_8x16\":2,"
+                "\"glyphs_16x16\":4,\"tail_16x16\":18,\"suggests\":null,\"format\":\"hex\","
+                "\"gzip\":false,\"glyphs\":3,\"width\":16,\"wide\":1,\"unicode\":3,"
+                "\"centred\":null}\n",
+                false,
+                ""},
+        CliCase{"broken_font_still_has_a_size",
+                {"info", "named.bdf"},
+                {},
+                1,
+                "named.bdf: 22 bytes\n",
+                true,
+                "tesvirk-tool: named.bdf: "},
         CliCase{
             "json",
             {"info", "--json", "jamo10.Fnt", "half.Fnt", "plane8.Fnt", "plane16.Fnt", "empty.Fnt"},
