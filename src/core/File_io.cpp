@@ -177,6 +177,9 @@ Problem ReplaceFileWith(const std::string& path,
     return {};
   }
 
+  // Renaming over a file its owner made read-only would get round what the mode says.
+  if (exists && ::access(target.c_str(), W_OK) != 0) return Fail(Status::CannotCreate, path);
+
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
+#include <utility>
+#include <vector>
+
+#include "File_io.h"
 
 #include "Gfx_bitmap.h"
 #include "_sys_system.h"
@@ -22,27 +24,6 @@ namespace {
 TSheetHost* sheetHost = nullptr;
 
 constexpr int32_t GlyphRows = 16;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens `fileName` as a stream for reading or writing without ever blocking: a FIFO with no
-// writer or reader would otherwise hang the window for good. For reading, only regular files
-// qualify; a directory, device or FIFO cannot hold a font.
-FilePtr OpenStream(const char* fileName, bool forWriting) {
-  const int flags = forWriting ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
-  const int fd = ::open(fileName, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-
-  struct stat entry;
-  const bool usable = ::fstat(fd, &entry) == 0 && (forWriting || S_ISREG(entry.st_mode)) &&
-                      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
-  std::FILE* file = usable ? ::fdopen(fd, forWriting ? "wb" : "rb") : nullptr;
-  if (file == nullptr) ::close(fd);
-  return FilePtr(file);
-}
 
 bool Refuse(const char* message) {
   ShowNotice(notice::Caption, "%s", message);
@@ -124,13 +105,14 @@ TBitmap* FitBitmap(TImage& image) {
   return fitted ? &bitmap : nullptr;
 }
 
-// The reading part of Load, on a store that has just been emptied. Returns the notice to
-// show, or nullptr once the font is held and drawn. The file is closed on every return.
+// Reads `fileName` as kind `filterIndex` into `store`, which is empty. Returns the notice to
+// show, or nullptr once the font is held; `store` may then hold a buffer either way.
 const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterIndex) {
-  FilePtr file = OpenStream(fileName, false);
-  if (!file) return notice::CannotOpen;
+  // Sizes are checked before anything is read, so that no time goes into a font refused.
+  struct stat entry;
+  if (::stat(fileName, &entry) != 0 || !S_ISREG(entry.st_mode)) return notice::CannotOpen;
+  if (::access(fileName, R_OK) != 0) return notice::CannotOpen;
 
-  const int32_t size = FileSizeOf(fileName);
   int32_t glyphBytes = 0;
   switch (filterIndex) {
     case 1:
@@ -146,32 +128,46 @@ const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterInde
     default:
       return notice::WrongFormat;
   }
-  if (size < 0) return notice::TooLarge;
+  if (entry.st_size > tesvirk::MaxFileBytes) return notice::TooLarge;
+  const auto size = static_cast<int32_t>(entry.st_size);
   store.SetCount(size / glyphBytes);
   store.SetCellHeight(GlyphRows);
+  store.TailBytes = size % glyphBytes;
+  if (store.Count == 0) return notice::NoWholeGlyph;
 
   const int64_t sheetHeight = SheetHeight(store.Count, store.CellHeight);
   if (sheetHost != nullptr && sheetHeight > TImage::MaxExtent) return notice::SheetTooLarge;
 
   // With memory overcommitted, an allocation larger than the machine succeeds and the
   // program is killed while filling it; refuse such a font while a notice can still be shown.
+  // The file's bytes and the glyph buffer are both held for a moment.
   const size_t bytes = static_cast<size_t>(store.Count) * static_cast<size_t>(glyphBytes);
   const uint64_t sheetBytes = sheetHost == nullptr
                                   ? 0
                                   : static_cast<uint64_t>(sheetHeight) * SheetColumns *
                                         static_cast<uint64_t>(store.CellWidth);
   const uint64_t memory = PhysicalMemory();
-  if (memory != 0 && bytes + sheetBytes > memory) return notice::OutOfMemory;
+  if (memory != 0 && static_cast<uint64_t>(size) + bytes + sheetBytes > memory) return notice::OutOfMemory;
+
+  std::vector<uint8_t> data;
+  switch (tesvirk::ReadFileBytes(fileName, data).status) {
+    case tesvirk::Status::Ok:
+      break;
+    case tesvirk::Status::OutOfMemory:
+      return notice::OutOfMemory;
+    case tesvirk::Status::TooLarge:
+      return notice::TooLarge;
+    default:
+      return notice::CannotOpen;
+  }
 
   uint8_t* glyphs = new (std::nothrow) uint8_t[bytes];
   if (glyphs == nullptr) return notice::OutOfMemory;
   (store.Kind == 1 ? store.Glyphs1Byte : store.Glyphs2Byte) = glyphs;
-
   // The file may have shrunk since its size was taken; what was not read stays blank.
-  const size_t read = std::fread(glyphs, 1, bytes, file.get());
+  const size_t read = std::min(bytes, data.size());
+  std::memcpy(glyphs, data.data(), read);
   std::memset(glyphs + read, 0, bytes - read);
-
-  if (sheetHost != nullptr && !store.DrawSheet(sheetHost->SheetImage())) return notice::OutOfMemory;
   return nullptr;
 }
 
@@ -186,24 +182,33 @@ TSheetHost* SheetHost() {
 }
 
 bool TFontStore::Load(const char* fileName, int32_t filterIndex) {
-  Clear();
-  const char* failure = ReadFont(*this, fileName, filterIndex);
-  if (failure == nullptr) return true;
-  Clear();
-  return Refuse(failure);
+  TFontStore loaded;
+  if (const char* failure = ReadFont(loaded, fileName, filterIndex)) {
+    loaded.Clear();
+    return Refuse(failure);
+  }
+  std::swap(*this, loaded);
+  if (sheetHost == nullptr || DrawSheet(sheetHost->SheetImage())) {
+    loaded.Clear();
+    return true;
+  }
+  // No sheet for the new font: the old one comes back, drawn again, or nothing when even that
+  // cannot be had.
+  std::swap(*this, loaded);
+  loaded.Clear();
+  if (!DrawSheet(sheetHost->SheetImage())) {
+    Clear();
+    DrawSheet(sheetHost->SheetImage());
+  }
+  return Refuse(notice::OutOfMemory);
 }
 
 bool TFontStore::Save(const char* fileName) {
   if (!IsLoaded()) return false;
-
-  FilePtr file = OpenStream(fileName, true);
-  if (!file) return Refuse(notice::CannotCreate);
-
   const size_t bytes = static_cast<size_t>(Count) * (Kind == 1 ? 16u : 32u);
-  const uint8_t* glyphs = HeldGlyphs(*this);
-  const bool written = std::fwrite(glyphs, 1, bytes, file.get()) == bytes;
-  const bool closed = std::fclose(file.release()) == 0;
-  if (!written || !closed) return Refuse(notice::CannotWrite);
+  const tesvirk::Problem problem = tesvirk::ReplaceFile(fileName, {HeldGlyphs(*this), bytes});
+  if (problem.status == tesvirk::Status::CannotCreate) return Refuse(notice::CannotCreate);
+  if (problem) return Refuse(notice::CannotWrite);
   return true;
 }
 
@@ -216,6 +221,7 @@ void TFontStore::Clear() {
   Count = 0;
   CellWidth = 0;
   CellHeight = 0;
+  TailBytes = 0;
 }
 
 bool TFontStore::IsLoaded() const {

@@ -28,22 +28,24 @@ class TSheetHost {
 void SetSheetHost(TSheetHost* host);
 TSheetHost* SheetHost();
 
-// A plain record without constructor or destructor: the global instance starts zero-filled,
-// which is the empty state.
+// A plain record: every field starts in the empty state, so the global and any local one
+// start empty, and it stays an aggregate with no destructor.
 struct TFontStore {
-  uint8_t* Glyphs1Byte;  // Count x 16 bytes in file layout, present only while Kind is 1
-  uint8_t* Glyphs2Byte;  // Count x 32 bytes in file layout, present only while Kind is 2
-  int32_t Kind;          // 0 nothing held, 1 one-byte font, 2 two-byte font
-  int32_t Count;
-  int32_t CellWidth;
-  int32_t CellHeight;
+  uint8_t* Glyphs1Byte = nullptr;  // Count x 16 bytes in file layout, present only while Kind is 1
+  uint8_t* Glyphs2Byte = nullptr;  // Count x 32 bytes in file layout, present only while Kind is 2
+  int32_t Kind = 0;                // 0 nothing held, 1 one-byte font, 2 two-byte font
+  int32_t Count = 0;
+  int32_t CellWidth = 0;
+  int32_t CellHeight = 0;
+  int32_t TailBytes = 0;  // bytes of the file past its last whole glyph, not held
 
   // Reads `fileName` as kind `filterIndex` (1 or 2), replacing the font held, and draws the
-  // sheet. Every failure is told to the user before false is returned; the store is then
-  // empty.
+  // sheet. Every failure, a file without a whole glyph included, is told to the user before
+  // false is returned; the font held before is then still held and shown.
   bool Load(const char* fileName, int32_t filterIndex);
-  // Writes the held glyphs, unchanged, as the whole of `fileName`. False without a notice
-  // when no glyph is held; false after a notice when the file cannot be written.
+  // Writes the held glyphs, unchanged, as the whole of `fileName`, replacing a regular file
+  // only once the new one is complete. False without a notice when no glyph is held; false
+  // after a notice when the file cannot be written, and the old file is then untouched.
   bool Save(const char* fileName);
   void Clear();
   bool IsLoaded() const;
@@ -52,6 +54,7 @@ struct TFontStore {
   int32_t GetCount() const { return Count; }
   int32_t GetCellWidth() const { return CellWidth; }
   int32_t GetCellHeight() const { return CellHeight; }
+  int32_t GetTailBytes() const { return TailBytes; }
   void SetKind(int32_t value) { Kind = value; }
   void SetCount(int32_t value) { Count = value; }
   void SetCellWidth(int32_t value) { CellWidth = value; }
@@ -79,4 +82,6 @@ inline constexpr char CannotWrite[] = "파일을 저장하지 못했습니다.";
 inline constexpr char TooLarge[] = "파일이 너무 커서 열 수 없습니다.";
 inline constexpr char OutOfMemory[] = "메모리가 부족하여 글꼴을 열 수 없습니다.";
 inline constexpr char SheetTooLarge[] = "글꼴이 너무 커서 한 장에 나타낼 수 없습니다.";
+inline constexpr char NoWholeGlyph[] = "파일에 온전한 글꼴이 하나도 없습니다.";
+inline constexpr char NothingToSave[] = "저장할 글꼴이 없습니다.";
 }  // namespace notice

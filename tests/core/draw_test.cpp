@@ -64,8 +64,8 @@ TEST_F(DrawTest, SheetGeometry) {
   struct Case {
     int32_t kind, count, width, height;
   };
-  const Case cases[] = {{1, 48, 384, 16}, {1, 96, 384, 32}, {2, 49, 768, 32},
-                        {1, 5, 384, 16},  {2, 1, 768, 16},  {1, 0, 384, 0}};
+  const Case cases[] = {
+      {1, 48, 384, 16}, {1, 96, 384, 32}, {2, 49, 768, 32}, {1, 5, 384, 16}, {2, 1, 768, 16}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.count << " glyphs");
     host.layouts.clear();

@@ -216,8 +216,8 @@ TEST(ReplaceFile, AFullDiskLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(Entries(disk), (std::vector<std::string>{"font.fnt"}));
 }
 
-TEST(ReplaceFile, AFolderItMayNotWriteLeavesTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into every folder";
+TEST(ReplaceFile, AReadOnlyFileOrFolderIsRefusedAndKept) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into every file and folder";
   TempDir dir;
   fs::create_directory(dir / "locked");
   WriteBytes(dir / "locked/font.fnt", {1});
@@ -225,4 +225,9 @@ TEST(ReplaceFile, AFolderItMayNotWriteLeavesTheOldFile) {
   EXPECT_EQ(tesvirk::ReplaceFile(dir / "locked/font.fnt", Bytes{2}).status, Status::CannotCreate);
   EXPECT_EQ(ReadBytes(dir / "locked/font.fnt"), (Bytes{1}));
   fs::permissions(dir / "locked", fs::perms::owner_all);
+
+  WriteBytes(dir / "readonly.fnt", {1});
+  fs::permissions(dir / "readonly.fnt", fs::perms::owner_read);
+  EXPECT_EQ(tesvirk::ReplaceFile(dir / "readonly.fnt", Bytes{2}).status, Status::CannotCreate);
+  EXPECT_EQ(ReadBytes(dir / "readonly.fnt"), (Bytes{1}));
 }

@@ -33,6 +33,7 @@ struct CountCase {
   size_t fileSize;
   int32_t kind;
   StoreState expected;
+  int32_t tail;
   friend void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -47,21 +48,21 @@ TEST_P(LoadCounts, TakesWholeGlyphsOnly) {
   EXPECT_EQ(StateOf(FontStore), c.expected);
   const size_t glyphBytes = c.kind == 1 ? 16 : 32;
   EXPECT_EQ(Held(), Bytes(file.begin(), file.begin() + c.expected.count * glyphBytes));
+  EXPECT_EQ(FontStore.GetTailBytes(), c.tail);
   EXPECT_TRUE(notices.seen.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, LoadCounts,
-    ::testing::Values(CountCase{"hundred_as_kind1", 100, 1, {1, 6, 8, 16, true, true, false}},
-                      CountCase{"hundred_as_kind2", 100, 2, {2, 3, 16, 16, true, false, true}},
-                      CountCase{"sixtyfour_as_kind1", 64, 1, {1, 4, 8, 16, true, true, false}},
-                      CountCase{"sixtyfour_as_kind2", 64, 2, {2, 2, 16, 16, true, false, true}},
-                      CountCase{"one_glyph_kind1", 16, 1, {1, 1, 8, 16, true, true, false}},
-                      CountCase{
-                          "one_glyph_and_a_byte_kind2", 33, 2, {2, 1, 16, 16, true, false, true}},
-                      CountCase{"empty_kind1", 0, 1, {1, 0, 8, 16, false, true, false}},
-                      CountCase{"short_kind1", 15, 1, {1, 0, 8, 16, false, true, false}},
-                      CountCase{"short_kind2", 31, 2, {2, 0, 16, 16, false, false, true}}),
+    ::testing::Values(
+        CountCase{"hundred_as_kind1", 100, 1, {1, 6, 8, 16, true, true, false}, 4},
+        CountCase{"hundred_as_kind2", 100, 2, {2, 3, 16, 16, true, false, true}, 4},
+        CountCase{"sixtyfour_as_kind1", 64, 1, {1, 4, 8, 16, true, true, false}, 0},
+        CountCase{"sixtyfour_as_kind2", 64, 2, {2, 2, 16, 16, true, false, true}, 0},
+        CountCase{"one_glyph_kind1", 16, 1, {1, 1, 8, 16, true, true, false}, 0},
+        CountCase{"one_glyph_and_a_byte_kind2", 33, 2, {2, 1, 16, 16, true, false, true}, 1},
+        CountCase{
+            "one_glyph_and_all_but_a_byte_kind2", 63, 2, {2, 1, 16, 16, true, false, true}, 31}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, SaveWritesBackExactlyTheWholeGlyphs) {
@@ -91,8 +92,10 @@ TEST_F(StoreTest, SaveWritesBackExactlyTheWholeGlyphs) {
 
 TEST_F(StoreTest, NothingToSaveWritesNothingAndSaysNothing) {
   EXPECT_FALSE(FontStore.Save((dir / "never.fnt").c_str()));
-  ASSERT_TRUE(FontStore.Load(Fixture("shorter_than_one_glyph.fnt").c_str(), 1));
-  EXPECT_FALSE(FontStore.Save((dir / "never.fnt").c_str()));
+  TFontStore local;
+  EXPECT_EQ(StateOf(local), EmptyStore);
+  EXPECT_FALSE(local.Save((dir / "never.fnt").c_str()));
+  local.Clear();
   EXPECT_FALSE(fs::exists(dir / "never.fnt"));
   EXPECT_TRUE(notices.seen.empty());
 }
@@ -127,8 +130,8 @@ TEST_F(StoreTest, ReplacingAFontKeepsOnlyTheNewKindsBuffer) {
   EXPECT_EQ(StateOf(FontStore), EmptyStore);
 }
 
-// Each failing load shows one notice, returns false and leaves the store empty, even when a
-// font was held before; and a good font loads right after.
+// Each failing load shows one notice, returns false and keeps the font held before, bytes and
+// all; and another font loads right after.
 struct BadLoad {
   const char* name;
   std::function<std::string(const TempDir&)> make;
@@ -141,13 +144,15 @@ struct BadLoad {
 
 class LoadFailures : public StoreTest, public ::testing::WithParamInterface<BadLoad> {};
 
-TEST_P(LoadFailures, TellTheUserAndLeaveTheStoreEmpty) {
+TEST_P(LoadFailures, TellTheUserAndKeepTheFontHeld) {
   const BadLoad& c = GetParam();
   std::optional<MemoryHost> host;
   if (c.drawsSheet) host.emplace();
   const std::string good = dir / "good.fnt";
-  WriteBytes(good, RandomBytes(32 * 10, 4));
+  const Bytes goodBytes = RandomBytes(32 * 10 + 7, 4);
+  WriteBytes(good, goodBytes);
   ASSERT_TRUE(FontStore.Load(good.c_str(), 2));
+  const StoreState held = StateOf(FontStore);
 
   const std::string path = c.make(dir);
   {
@@ -155,7 +160,9 @@ TEST_P(LoadFailures, TellTheUserAndLeaveTheStoreEmpty) {
     EXPECT_FALSE(FontStore.Load(path.c_str(), c.kind));
   }
   EXPECT_EQ(notices.seen, Told(c.message));
-  EXPECT_EQ(StateOf(FontStore), EmptyStore);
+  EXPECT_EQ(StateOf(FontStore), held);
+  EXPECT_EQ(Held(), Bytes(goodBytes.begin(), goodBytes.begin() + 32 * 10));
+  EXPECT_EQ(FontStore.GetTailBytes(), 7);
 
   EXPECT_TRUE(FontStore.Load(good.c_str(), 1));
   EXPECT_EQ(FontStore.Count, 20);
@@ -184,6 +191,17 @@ INSTANTIATE_TEST_SUITE_P(
                 notice::CannotOpen},
         BadLoad{"dev_null", [](const TempDir&) { return std::string("/dev/null"); }, 2,
                 notice::CannotOpen},
+        BadLoad{"empty_file", [](const TempDir&) { return Fixtures + "/empty.fnt"; }, 1,
+                notice::NoWholeGlyph},
+        BadLoad{"shorter_than_one_glyph",
+                [](const TempDir&) { return Fixtures + "/shorter_than_one_glyph.fnt"; }, 1,
+                notice::NoWholeGlyph},
+        BadLoad{"all_but_a_byte_of_a_two_byte_glyph",
+                [](const TempDir& d) {
+                  WriteBytes(d / "short.fnt", Bytes(31, 0xFF));
+                  return d / "short.fnt";
+                },
+                2, notice::NoWholeGlyph},
         BadLoad{"kind_0", [](const TempDir& d) { return d / "good.fnt"; }, 0, notice::WrongFormat},
         BadLoad{"kind_3", [](const TempDir& d) { return d / "good.fnt"; }, 3, notice::WrongFormat},
         BadLoad{"size_beyond_32_bits",
