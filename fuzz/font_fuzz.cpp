@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Sheet sheet;
   SetSheetHost(&sheet);
   const bool loaded = FontStore.Load(input.c_str(), kind);
-  if (loaded != (kind == 1 || kind == 2)) std::abort();
+  const bool kindExists = kind == 1 || kind == 2;
+  if (loaded != (kindExists && fontSize >= (kind == 1 ? 16u : 32u))) std::abort();
 
   // A glyph anywhere, by any number, into a small image: nothing may be read or written
   // outside the glyph data and the surface.
@@ -95,9 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t glyphBytes = kind == 1 ? 16 : 32;
     const size_t whole = fontSize / glyphBytes * glyphBytes;
     ::unlink(output.c_str());
-    const bool saved = FontStore.Save(output.c_str());
-    if (saved != (whole != 0)) std::abort();
-    if (saved) {
+    if (!FontStore.Save(output.c_str())) std::abort();
+    {
       std::vector<uint8_t> back(whole + 1);
       std::FILE* file = std::fopen(output.c_str(), "rb");
       if (file == nullptr) std::abort();

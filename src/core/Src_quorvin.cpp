@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
-#include <vector>
 
 #include "File_io.h"
+#include "Font_draw.h"
 
 #include "Gfx_bitmap.h"
 #include "_sys_system.h"
@@ -54,38 +55,6 @@ inline void InkEight(uint8_t* pixels, uint8_t bits) {
   std::memcpy(pixels, &eight, sizeof eight);
 }
 
-// The eight pixels of one glyph byte on a white surface: 0x00 (black) under set bits,
-// 0xFF (white) under clear ones.
-constexpr std::array<uint64_t, 256> MakeInkedPixels() {
-  std::array<uint64_t, 256> pixels{};
-  for (int bits = 0; bits < 256; ++bits)
-    pixels[bits] = ~InkMasks[bits];
-  return pixels;
-}
-constexpr std::array<uint64_t, 256> InkedPixels = MakeInkedPixels();
-
-// Paints a whole sheet onto a surface of exactly its size, writing every pixel once, a
-// pixel row at a time: eight pixels a glyph byte in one store, white past the last glyph.
-template <int32_t RowBytes>
-void PaintSheet(const uint8_t* glyphs, int32_t count, TBitmap& bitmap) {
-  constexpr size_t glyphBytes = GlyphRows * RowBytes;
-  const size_t stride = bitmap.BytesPerLine();
-  uint8_t* const base = bitmap.ScanLine(0);
-  for (int32_t first = 0, top = 0; first < count; first += SheetColumns, top += GlyphRows) {
-    const int32_t cells = std::min(SheetColumns, count - first);
-    for (int32_t r = 0; r < GlyphRows; ++r) {
-      uint8_t* const line = base + static_cast<size_t>(top + r) * stride;
-      uint8_t* out = line;
-      const uint8_t* in = glyphs + static_cast<size_t>(first) * glyphBytes + r * RowBytes;
-      for (int32_t c = 0; c < cells; ++c, in += glyphBytes) {
-        for (int32_t j = 0; j < RowBytes; ++j, out += 8)
-          std::memcpy(out, &InkedPixels[in[j]], 8);
-      }
-      std::memset(out, TBitmap::White, static_cast<size_t>(line + stride - out));
-    }
-  }
-}
-
 // Height in pixels of the sheet of `count` glyphs: as many cell rows as the glyphs need.
 int64_t SheetHeight(int32_t count, int32_t cellHeight) {
   return (int64_t{count} + SheetColumns - 1) / SheetColumns * cellHeight;
@@ -108,10 +77,15 @@ TBitmap* FitBitmap(TImage& image) {
 // Reads `fileName` as kind `filterIndex` into `store`, which is empty. Returns the notice to
 // show, or nullptr once the font is held; `store` may then hold a buffer either way.
 const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterIndex) {
-  // Sizes are checked before anything is read, so that no time goes into a font refused.
+  // O_NONBLOCK: a FIFO with no writer would otherwise hang the window for good.
+  const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return notice::CannotOpen;
+  const struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat entry;
-  if (::stat(fileName, &entry) != 0 || !S_ISREG(entry.st_mode)) return notice::CannotOpen;
-  if (::access(fileName, R_OK) != 0) return notice::CannotOpen;
+  if (::fstat(fd, &entry) != 0 || !S_ISREG(entry.st_mode)) return notice::CannotOpen;
 
   int32_t glyphBytes = 0;
   switch (filterIndex) {
@@ -140,34 +114,28 @@ const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterInde
 
   // With memory overcommitted, an allocation larger than the machine succeeds and the
   // program is killed while filling it; refuse such a font while a notice can still be shown.
-  // The file's bytes and the glyph buffer are both held for a moment.
   const size_t bytes = static_cast<size_t>(store.Count) * static_cast<size_t>(glyphBytes);
   const uint64_t sheetBytes = sheetHost == nullptr
                                   ? 0
                                   : static_cast<uint64_t>(sheetHeight) * SheetColumns *
                                         static_cast<uint64_t>(store.CellWidth);
   const uint64_t memory = PhysicalMemory();
-  if (memory != 0 && static_cast<uint64_t>(size) + bytes + sheetBytes > memory) return notice::OutOfMemory;
-
-  std::vector<uint8_t> data;
-  switch (tesvirk::ReadFileBytes(fileName, data).status) {
-    case tesvirk::Status::Ok:
-      break;
-    case tesvirk::Status::OutOfMemory:
-      return notice::OutOfMemory;
-    case tesvirk::Status::TooLarge:
-      return notice::TooLarge;
-    default:
-      return notice::CannotOpen;
-  }
+  if (memory != 0 && bytes + sheetBytes > memory) return notice::OutOfMemory;
 
   uint8_t* glyphs = new (std::nothrow) uint8_t[bytes];
   if (glyphs == nullptr) return notice::OutOfMemory;
   (store.Kind == 1 ? store.Glyphs1Byte : store.Glyphs2Byte) = glyphs;
+
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t got = ::read(fd, glyphs + done, bytes - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return notice::CannotOpen;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
   // The file may have shrunk since its size was taken; what was not read stays blank.
-  const size_t read = std::min(bytes, data.size());
-  std::memcpy(glyphs, data.data(), read);
-  std::memset(glyphs + read, 0, bytes - read);
+  std::memset(glyphs + done, 0, bytes - done);
   return nullptr;
 }
 
@@ -281,8 +249,10 @@ bool TFontStore::DrawSheet(TImage& image) {
     if (sheetHost != nullptr) sheetHost->SheetResized();
     return false;
   }
-  if (Kind == 1) PaintSheet<1>(glyphs, Count, bitmap);
-  if (Kind == 2) PaintSheet<2>(glyphs, Count, bitmap);
+  tesvirk::Surface surface{bitmap.ScanLine(0), bitmap.BytesPerLine(), bitmap.Width(),
+                           bitmap.Height()};
+  tesvirk::PaintSheet({glyphs, Count, CellWidth}, tesvirk::SheetLayout{SheetColumns, 1, false}, 0,
+                      0, surface);
   image.PictureChanged();
   return true;
 }
