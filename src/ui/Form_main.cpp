@@ -1,5 +1,6 @@
 #include "Form_main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -9,6 +10,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "Gfx_bitmap.h"
@@ -79,6 +83,20 @@ QFont WindowFont() {
                     QStringLiteral("UnDotum")});
   font.setPixelSize(13);
   return font;
+}
+
+// A busy cursor over the whole program while a file is read or written.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ignored);
 }
 
 }  // namespace
@@ -161,6 +179,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
       MakeNumberPanel(Panel_Info, QStringLiteral("Panel_CurrNumber"), QRect(236, 12, 61, 21));
   Label2 = MakeLabel(Panel_Info, QStringLiteral("Label2"), QRect(172, 16, 56, 13),
                      QStringLiteral("글꼴 번호"));
+  Label_Tail = MakeLabel(Panel_Info, QStringLiteral("Label_Tail"), QRect(312, 16, 0, 13), {});
 
   Wire(Menu_Load, &QAction::triggered, &TMainWin::Menu_LoadClick);
   Wire(Menu_Save, &QAction::triggered, &TMainWin::Menu_SaveClick);
@@ -186,9 +205,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   connect(Sb_Font, &TSheetArea::EmptyKey, this,
           [this] { Shielded([this] { Image_Char->EmptyPicture(); }); });
 
-  move(324, 104);
-  resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
-  client_->resize(ClientWidth, ClientHeight);
+  PlaceOnScreen();
   client_->installEventFilter(this);
   FormResize(nullptr);
   Sb_Font->setFocus();
@@ -203,6 +220,17 @@ QAction* TMainWin::AddCommand(QMenu* menu, const QString& name, const QString& c
   action->setShortcut(shortcut);
   Wire(action, &QAction::triggered, handler);
   return action;
+}
+
+void TMainWin::PlaceOnScreen() {
+  const int menuHeight = MainMenu1->sizeHint().height();
+  const QRect area = screen()->availableGeometry();
+  const QSize size = QSize(ClientWidth, ClientHeight + menuHeight).boundedTo(area.size());
+  const int x = std::max(area.left(), std::min(324, area.left() + area.width() - size.width()));
+  const int y = std::max(area.top(), std::min(104, area.top() + area.height() - size.height()));
+  move(x, y);
+  resize(size);
+  client_->resize(size.width(), size.height() - menuHeight);
 }
 
 bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
@@ -305,23 +333,48 @@ void TMainWin::Menu_HexClick(QObject*) {
 }
 
 void TMainWin::Menu_LoadClick(QObject*) {
-  if (!Dial_Open->Execute()) return;
-  const bool loaded = FontStore.Load(Dial_Open->FileName.c_str(), Dial_Open->FilterIndex);
-  ShowHeldFont();
-  if (!loaded) return;
-
-  Image_Char->SetWidth(FontStore.GetKind() * 8);
-  Panel_Char->resize(Image_Char->Width() + 2, Panel_Char->height());
-}
-
-void TMainWin::Btn_LoadClick(QObject*) {
-  Menu_LoadClick(nullptr);
+  if (Dial_Open->Execute()) {
+    bool loaded = false;
+    {
+      BusyCursor busy;
+      loaded = FontStore.Load(Dial_Open->FileName.c_str(), Dial_Open->FilterIndex);
+      ShowHeldFont();
+    }
+    if (loaded) {
+      fontFile_ = Dial_Open->FileName;
+      Image_Char->SetWidth(FontStore.GetKind() * 8);
+      Panel_Char->resize(Image_Char->Width() + 2, Panel_Char->height());
+      const int tail = FontStore.GetTailBytes();
+      Label_Tail->setText(
+          tail == 0 ? QString()
+                    : QStringLiteral("끝의 %1바이트는 글꼴이 아니어서 뺐습니다.").arg(tail));
+      Label_Tail->adjustSize();
+    }
+  }
+  // Either way of loading shows the count of the font held.
   Panel_FontNumber->setText(NumberText(FontStore.GetCount()));
   ShowNumbers();
 }
 
+void TMainWin::Btn_LoadClick(QObject*) {
+  Menu_LoadClick(nullptr);
+}
+
 void TMainWin::Menu_SaveClick(QObject*) {
+  if (!FontStore.IsLoaded()) {
+    ShowNotice(notice::Caption, "%s", notice::NothingToSave);
+    return;
+  }
   if (!Dial_Save->Execute()) return;
+  const int tail = FontStore.GetTailBytes();
+  if (tail != 0 && SameFile(Dial_Save->FileName, fontFile_)) {
+    const QString question =
+        QStringLiteral("이 파일에 저장하면 끝의 %1바이트가 없어집니다. 저장할까요?").arg(tail);
+    if (Application == nullptr ||
+        !Application->Question(question, QString::fromUtf8(notice::Caption)))
+      return;
+  }
+  BusyCursor busy;
   FontStore.Save(Dial_Save->FileName.c_str());
 }
 

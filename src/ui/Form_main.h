@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 class QAction;
 class QKeySequence;
@@ -63,6 +64,8 @@ class TMainWin : public QMainWindow {
   QAction* Menu_ZoomReset;
   QAction* Menu_GoTo;
   QAction* Menu_Hex;
+  // Says how many bytes past the last whole glyph the open font's file has; empty when none.
+  QLabel* Label_Tail;
 
   void Menu_LoadClick(QObject* Sender);
   void Menu_SaveClick(QObject* Sender);
@@ -97,6 +100,8 @@ class TMainWin : public QMainWindow {
   QString NumberText(int64_t number) const;
   // Stamps the framed glyph into the preview.
   void Stamp();
+  // Places the window at its own position and size, or as near as the screen allows.
+  void PlaceOnScreen();
 
   using THandler = void (TMainWin::*)(QObject* Sender);
   // Runs `handler` with `sender` whenever `signal` fires, shielded from Qt's frames.
@@ -107,6 +112,8 @@ class TMainWin : public QMainWindow {
                       const QKeySequence& shortcut, THandler handler);
 
   QWidget* client_;
+  // The file the held font was read from, as the open dialog named it.
+  std::string fontFile_;
 };
 
 // The one main window, once start-up has made it.

@@ -1,5 +1,6 @@
 #include "Ui_app.h"
 
+#include <QAbstractButton>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
@@ -14,6 +15,22 @@ namespace {
 class UnknownError final : public std::exception {
  public:
   const char* what() const noexcept override { return "알 수 없는 오류가 발생했습니다."; }
+};
+
+// A box that waits for the user shows the ordinary pointer, even in the middle of a load.
+class ArrowWhileAsking {
+ public:
+  ArrowWhileAsking() : busy_(QApplication::overrideCursor() != nullptr) {
+    if (busy_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~ArrowWhileAsking() {
+    if (busy_) QApplication::restoreOverrideCursor();
+  }
+  ArrowWhileAsking(const ArrowWhileAsking&) = delete;
+  ArrowWhileAsking& operator=(const ArrowWhileAsking&) = delete;
+
+ private:
+  bool busy_;
 };
 
 }  // namespace
@@ -41,8 +58,21 @@ void TApplication::Initialize() {
 int TApplication::MessageBox(const QString& text, const QString& caption) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, activeWindow());
   box.setObjectName(QStringLiteral("NoticeBox"));
+  ArrowWhileAsking arrow;
   box.exec();
   return IDOK;
+}
+
+bool TApplication::Question(const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No,
+                  activeWindow());
+  box.setObjectName(QStringLiteral("QuestionBox"));
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("예"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("아니요"));
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  ArrowWhileAsking arrow;
+  return box.exec() == QMessageBox::Yes;
 }
 
 void TApplication::ShowException(const std::exception& error) {

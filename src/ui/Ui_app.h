@@ -21,6 +21,8 @@ class TApplication : public QApplication {
 
   // A modal box with `text` under `caption` and one OK button; returns the button's code.
   int MessageBox(const QString& text, const QString& caption);
+  // A modal question with 예 and 아니요, 아니요 the default; true when 예 was chosen.
+  bool Question(const QString& text, const QString& caption);
   // Shows what `error` says in a modal box with the error icon, captioned with Title.
   void ShowException(const std::exception& error);
   // The same for the exception being handled, whatever its type; called in a catch block.

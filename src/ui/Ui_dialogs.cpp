@@ -1,6 +1,7 @@
 #include "Ui_dialogs.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -33,6 +34,15 @@ QByteArray FindEntry(const QByteArray& folder, const QString& shown) {
 }
 
 }  // namespace
+
+std::string WithDefaultExtension(const std::string& path, const QString& extension) {
+  struct stat entry;
+  if (extension.isEmpty() || ::lstat(path.c_str(), &entry) == 0) return path;
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name.find('.', 1) != std::string::npos) return path;
+  return path + "." + QFile::encodeName(extension).toStdString();
+}
 
 std::string NativeFileName(const QString& path) {
   if (!path.contains(QChar::ReplacementCharacter)) return QFile::encodeName(path).toStdString();
@@ -70,7 +80,9 @@ QFileDialog* TFileDialog::Dialog() {
   dialog_->setAcceptMode(kind_ == Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog_->setFileMode(QFileDialog::AnyFile);
   dialog_->setNameFilters(nameFilters_);
-  dialog_->setDefaultSuffix(defaultExt_);
+  // Qt would add the extension to every typed name; a name to open keeps it only when the
+  // name as typed names nothing.
+  if (kind_ == Save) dialog_->setDefaultSuffix(defaultExt_);
   // The list shows the entries by their names alone; the patterns still apply.
   dialog_->setOption(QFileDialog::HideNameFilterDetails);
   return dialog_;
@@ -91,6 +103,7 @@ bool TFileDialog::Execute() {
     if (completer->popup() != nullptr) completer->popup()->hide();
   if (answer != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
   FileName = NativeFileName(dialog->selectedFiles().constFirst());
+  if (kind_ == Open) FileName = WithDefaultExtension(FileName, defaultExt_);
   // With the patterns hidden, Qt answers with the name of the entry alone.
   const QString selected = dialog->selectedNameFilter();
   for (qsizetype i = 0; i < nameFilters_.size(); ++i) {

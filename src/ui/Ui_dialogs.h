@@ -48,3 +48,7 @@ class TFileDialog : public QObject {
 // The bytes of `path` as the file system names it. A name whose bytes are not UTF-8 reaches
 // Qt with those bytes replaced; they are found again in the folder that holds the entry.
 std::string NativeFileName(const QString& path);
+
+// `path` with "." and `extension` added when nothing exists under `path` and its last part
+// has no extension; otherwise `path` as it is.
+std::string WithDefaultExtension(const std::string& path, const QString& extension);

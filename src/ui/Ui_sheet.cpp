@@ -225,7 +225,8 @@ int64_t TSheetArea::RowsInView() const {
 }
 
 void TSheetArea::FollowPointer() {
-  if (keyboardScroll_ || !image_->underMouse()) return;
+  // Over the frame the pointer is still over the sheet: the frame lies on top of it.
+  if (keyboardScroll_ || !(image_->underMouse() || frame_->underMouse())) return;
   const QPoint at = image_->mapFromGlobal(QCursor::pos());
   if (image_->rect().contains(at)) Mark(GlyphAt(at));
 }

@@ -42,27 +42,29 @@ class BadInputTest : public QObject, WindowFixture {
 
     const QString none;
     const QString cannotOpen = QString::fromUtf8(notice::CannotOpen);
-    const QList<int> empty{0, 0, 0, 0, 0};
-    QTest::newRow("missing file") << "missing" << 1 << cannotOpen << false << empty;
-    QTest::newRow("directory") << "directory" << 2 << cannotOpen << false << empty;
-    QTest::newRow("fifo") << "fifo" << 1 << cannotOpen << false << empty;
-    QTest::newRow("/dev/zero") << "/dev/zero" << 1 << cannotOpen << false << empty;
-    QTest::newRow("/dev/null") << "/dev/null" << 2 << cannotOpen << false << empty;
-    QTest::newRow("dangling link") << "dangling link" << 1 << cannotOpen << false << empty;
-    QTest::newRow("link loop") << "link loop" << 2 << cannotOpen << false << empty;
+    const QString noGlyph = QString::fromUtf8(notice::NoWholeGlyph);
+    // What a failure leaves: the font loaded before, 60 glyphs of 2 bytes.
+    const QList<int> kept{2, 60, 16, 16, 1};
+    QTest::newRow("missing file") << "missing" << 1 << cannotOpen << false << kept;
+    QTest::newRow("directory") << "directory" << 2 << cannotOpen << false << kept;
+    QTest::newRow("fifo") << "fifo" << 1 << cannotOpen << false << kept;
+    QTest::newRow("/dev/zero") << "/dev/zero" << 1 << cannotOpen << false << kept;
+    QTest::newRow("/dev/null") << "/dev/null" << 2 << cannotOpen << false << kept;
+    QTest::newRow("dangling link") << "dangling link" << 1 << cannotOpen << false << kept;
+    QTest::newRow("link loop") << "link loop" << 2 << cannotOpen << false << kept;
     for (int size : {0, 1, 15, 16, 17, 31, 32, 33, 100}) {
       for (int kind : {1, 2}) {
         const int count = size / (16 * kind);
         QTest::addRow("%d bytes as kind %d", size, kind)
-            << QString("size %1").arg(size) << kind << none << true
-            << QList<int>{kind, count, 8 * kind, 16, count > 0};
+            << QString("size %1").arg(size) << kind << (count > 0 ? none : noGlyph) << (count > 0)
+            << (count > 0 ? QList<int>{kind, count, 8 * kind, 16, 1} : kept);
       }
     }
     QTest::newRow("sparse 128 MiB, a sheet taller than a widget at 8x")
         << "sparse 128 MiB" << 1 << none << true << QList<int>{1, 1 << 23, 8, 16, 1};
     for (int kind : {1, 2})
       QTest::addRow("sparse 2 GiB + 1 as kind %d", kind)
-          << "sparse 2 GiB + 1" << kind << QString::fromUtf8(notice::TooLarge) << false << empty;
+          << "sparse 2 GiB + 1" << kind << QString::fromUtf8(notice::TooLarge) << false << kept;
     QTest::newRow("name in Korean")
         << "korean" << 2 << none << true << QList<int>{2, 60, 16, 16, 1};
     QTest::newRow("name not UTF-8")
@@ -76,10 +78,11 @@ class BadInputTest : public QObject, WindowFixture {
     QFETCH(bool, result);
     QFETCH(QList<int>, state);
 
-    // A font is held before each bad load, so that emptying the store is seen.
+    // A font is held before each bad load, so that losing it is seen.
     Accept(window_->Dial_Open, Path("good.fnt"), 2);
     window_->Btn_LoadClick(nullptr);
     notices_->seen.clear();
+    const uint8_t* held = FontStore.Glyphs2Byte;
 
     const std::string path = Make(make);
     Accept(window_->Dial_Open, path, kind);
@@ -89,7 +92,7 @@ class BadInputTest : public QObject, WindowFixture {
     }
 
     QCOMPARE(notices_->seen, Told(told.toStdString()));
-    QCOMPARE(FontStore.GetKind() != 0, result);
+    QCOMPARE(FontStore.Glyphs2Byte != held, result);
     // The sheet shows what the store holds, never glyphs it has let go.
     const tesvirk::GlyphView& shown = window_->Sb_Font->Glyphs();
     QCOMPARE(shown.count, FontStore.IsLoaded() ? FontStore.GetCount() : 0);

@@ -1,5 +1,10 @@
 // Loading, saving and quitting through the menu and the tool buttons.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <memory>
 
 #include "Form_main.h"
@@ -21,8 +26,8 @@ class CommandsTest : public QObject, WindowFixture {
   void cleanup() { Close(); }
 
   // What a load command leaves behind, by path and outcome. Before it, a 2-byte font of
-  // 100 glyphs was loaded through the menu, so the count panel still reads "0", and the
-  // frame was moved onto a cell.
+  // 100 glyphs was loaded through the menu and the frame was moved onto a cell. Either path
+  // shows the count of the font held, and a failed load keeps that font.
   void outcomes_data() {
     QTest::addColumn<bool>("button");
     QTest::addColumn<QString>("outcome");
@@ -34,11 +39,12 @@ class CommandsTest : public QObject, WindowFixture {
 
     QTest::newRow("button, cancelled")
         << true << "cancel" << 100 << "100" << QSize(16, 16) << 16 << 0;
-    QTest::newRow("menu, cancelled") << false << "cancel" << 100 << "0" << QSize(16, 16) << 16 << 0;
-    QTest::newRow("button, failed") << true << "fail" << 0 << "0" << QSize(16, 16) << 16 << 1;
-    QTest::newRow("menu, failed") << false << "fail" << 0 << "0" << QSize(16, 16) << 16 << 1;
+    QTest::newRow("menu, cancelled")
+        << false << "cancel" << 100 << "100" << QSize(16, 16) << 16 << 0;
+    QTest::newRow("button, failed") << true << "fail" << 100 << "100" << QSize(16, 16) << 16 << 1;
+    QTest::newRow("menu, failed") << false << "fail" << 100 << "100" << QSize(16, 16) << 16 << 1;
     QTest::newRow("button, loaded") << true << "load" << 200 << "200" << QSize(8, 16) << 8 << 0;
-    QTest::newRow("menu, loaded") << false << "load" << 200 << "0" << QSize(8, 16) << 8 << 0;
+    QTest::newRow("menu, loaded") << false << "load" << 200 << "200" << QSize(8, 16) << 8 << 0;
   }
 
   void outcomes() {
@@ -86,10 +92,13 @@ class CommandsTest : public QObject, WindowFixture {
     QVERIFY(!window_->Shape_Box->isVisible());
   }
 
-  void loadWithNoWholeGlyph() {
+  // Nothing is held before: the window stays as it started.
+  void loadWithNoWholeGlyphIsRefused() {
     WriteBytes(Path("short.fnt"), Bytes(20, 0xFF));
     Accept(window_->Dial_Open, Path("short.fnt"), 2);
     window_->Btn_LoadClick(nullptr);
+    QCOMPARE(notices_->seen, Told(notice::NoWholeGlyph));
+    QVERIFY(!FontStore.IsLoaded());
     QVERIFY(!window_->Shape_Box->isVisible());
     QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("0"));
     QCOMPARE(window_->Sb_Font->SheetHeight(), 472);
@@ -126,7 +135,9 @@ class CommandsTest : public QObject, WindowFixture {
     QVERIFY(notices_->seen.empty());
   }
 
-  void saveWithNothingLoadedAsksButWritesNothing() {
+  // Before any load, and after one that failed, there is nothing to save: the user is told
+  // so before choosing a name.
+  void saveWithNothingHeldSaysSoWithoutADialog() {
     bool asked = false;
     window_->Dial_Save->Responder = [&](TFileDialog& d) {
       asked = true;
@@ -134,9 +145,98 @@ class CommandsTest : public QObject, WindowFixture {
       return true;
     };
     window_->Btn_SaveClick(nullptr);
-    QVERIFY(asked);
+    Accept(window_->Dial_Open, Path("missing.fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    window_->Menu_Save->trigger();
+    QVERIFY(!asked);
     QVERIFY(!fs::exists(Path("never.fnt")));
+    QCOMPARE(notices_->seen,
+             (std::vector<std::string>{Notice(notice::NothingToSave), Notice(notice::CannotOpen),
+                                       Notice(notice::NothingToSave)}));
+  }
+
+  // Bytes past the last whole glyph are named in the information bar, and saving over the
+  // very file they would be lost from asks first.
+  void tailBytesAreToldAndAskedAbout() {
+    const Bytes withTail = RandomBytes(32 * 128 + 16, 22);
+    WriteBytes(Path("tail.fnt"), withTail);
+    fs::create_symlink(Path("tail.fnt"), Path("link.fnt"));
+    Accept(window_->Dial_Open, Path("tail.fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    QCOMPARE(window_->Label_Tail->text(),
+             QStringLiteral("끝의 16바이트는 글꼴이 아니어서 뺐습니다."));
+    QVERIFY(window_->Label_Tail->isVisible());
+    QVERIFY(window_->Label_Tail->geometry().right() < window_->Panel_Info->width());
+
+    struct {
+      std::string target;
+      const char* answer;  // nullptr: no question may come
+      bool written;
+    } saves[] = {{Path("tail.fnt"), "아니요", false},
+                 {Path("link.fnt"), "아니요", false},
+                 {Path("elsewhere.fnt"), nullptr, true},
+                 {Path("link.fnt"), "예", true}};
+    for (const auto& save : saves) {
+      QString asked;
+      QString caption;
+      QString defaultButton;
+      if (save.answer != nullptr)
+        OnNextModal([&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          QVERIFY(box != nullptr);
+          asked = box->text();
+          caption = box->windowTitle();
+          defaultButton = box->defaultButton()->text();
+          for (QAbstractButton* button : box->buttons())
+            if (button->text() == QString::fromUtf8(save.answer)) button->click();
+        });
+      Accept(window_->Dial_Save, save.target);
+      window_->Btn_SaveClick(nullptr);
+      if (save.answer != nullptr) {
+        QCOMPARE(asked,
+                 QStringLiteral("이 파일에 저장하면 끝의 16바이트가 없어집니다. 저장할까요?"));
+        QCOMPARE(caption, QStringLiteral("알림"));
+        QCOMPARE(defaultButton, QStringLiteral("아니요"));
+      }
+      const Bytes glyphs(withTail.begin(), withTail.end() - 16);
+      QVERIFY(ReadBytes(save.target) == (save.written ? glyphs : withTail));
+    }
+    QVERIFY(fs::is_symlink(Path("link.fnt")));
+
+    // A font with no such bytes says nothing, and its file is saved over without a question.
+    Accept(window_->Dial_Open, Path("hundred.fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    QCOMPARE(window_->Label_Tail->text(), QString());
+    Accept(window_->Dial_Save, Path("hundred.fnt"));
+    window_->Btn_SaveClick(nullptr);
+    QVERIFY(ReadBytes(Path("hundred.fnt")) == font100_);
     QVERIFY(notices_->seen.empty());
+  }
+
+  // The busy cursor is up while a file is read or written, and only then.
+  void busyCursorWhileReadingAndWriting() {
+    std::vector<int> seen;
+    const auto shape = [] {
+      const QCursor* cursor = QApplication::overrideCursor();
+      return cursor == nullptr ? -1 : static_cast<int>(cursor->shape());
+    };
+    // A failure is told while the file is being read or written.
+    WriteBytes(Path("short.fnt"), Bytes(20, 0xFF));
+    const TNoticeSink log = SetNoticeSink([&](const char*, const char*) {
+      seen.push_back(shape());
+      return IDOK;
+    });
+    Accept(window_->Dial_Open, Path("hundred.fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    Accept(window_->Dial_Open, Path("missing.fnt"), 2);
+    window_->Menu_LoadClick(nullptr);
+    Accept(window_->Dial_Open, Path("short.fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    Accept(window_->Dial_Save, "/dev/full");
+    window_->Btn_SaveClick(nullptr);
+    SetNoticeSink(log);
+    QCOMPARE(seen, (std::vector<int>{Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor}));
+    QCOMPARE(shape(), -1);
   }
 
   void saveFailureIsTold() {

@@ -132,7 +132,6 @@ class MainWinTest : public QObject, WindowFixture {
     QCOMPARE(open->windowTitle(), QStringLiteral("글꼴 불러오기"));
     QCOMPARE(open->nameFilters(), (QStringList{"1 Byte 글꼴 (*.Fnt)", "2 Byte 글꼴 (*.Fnt)"}));
     QCOMPARE(window_->Dial_Open->FilterIndex, 2);
-    QCOMPARE(open->defaultSuffix(), QStringLiteral("Fnt"));
     QVERIFY(open->testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(open->fileMode(), QFileDialog::AnyFile);
 
@@ -187,6 +186,42 @@ class MainWinTest : public QObject, WindowFixture {
     QCOMPARE(buttonTexts, (QStringList{"열기(&O)", "취소"}));
     QCOMPARE(filter, QStringLiteral("1 Byte 글꼴"));
     QCOMPARE(window_->Dial_Open->FilterIndex, 1);
+  }
+
+  // A typed name is opened as typed when it names something; only a name that names nothing
+  // and has no extension gets ".Fnt".
+  void openDialogAddsTheExtensionOnlyToNamesOfNothing_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("existing, no extension") << "noext"
+                                            << "noext";
+    QTest::newRow("missing, no extension") << "new"
+                                           << "new.Fnt";
+    QTest::newRow("missing, with an extension") << "new.bin"
+                                                << "new.bin";
+    QTest::newRow("missing, hidden name") << ".hidden"
+                                          << ".hidden.Fnt";
+    QTest::newRow("outside the folder, no extension") << "/proc/self/status"
+                                                      << "/proc/self/status";
+    QTest::newRow("dangling link") << "dangling"
+                                   << "dangling";
+  }
+
+  void openDialogAddsTheExtensionOnlyToNamesOfNothing() {
+    QFETCH(QString, typed);
+    QFETCH(QString, opened);
+    WriteBytes(Path("noext"), Bytes(32));
+    fs::create_symlink(Path("nowhere"), Path("dangling"));
+    const QString folder = QString::fromStdString(dir_->Path().string());
+    window_->Dial_Open->Dialog()->setDirectory(folder);
+    OnNextModal([&](QWidget* modal) {
+      auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      edit->setText(typed);
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QVERIFY(window_->Dial_Open->Execute());
+    const QString expected = opened.startsWith('/') ? opened : folder + "/" + opened;
+    QCOMPARE(QString::fromStdString(window_->Dial_Open->FileName), expected);
   }
 
   void nonUtf8NamesComeBackAsTheirBytes() {

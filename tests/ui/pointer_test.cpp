@@ -111,17 +111,24 @@ class PointerTest : public QObject, WindowFixture {
     QCOMPARE(window_->Shape_Box->size(), QSize(8 * kind * zoom, 16 * zoom));
   }
 
-  void movesWithoutGlyphsChangeNothing() {
+  // Before any font the pointer changes nothing; a failed load keeps the font, and the frame
+  // goes on following the pointer over it.
+  void failedLoadsKeepTheFrameFollowing() {
+    window_->Image_FontMouseMove(nullptr, {}, 35, 20);
+    QVERIFY(!window_->Shape_Box->isVisible());
+    QCOMPARE(window_->Panel_CurrNumber->text(), QStringLiteral("0"));
+
     WriteBytes(*dir_ / "short.fnt", Bytes(10, 0xFF));
     Load(2);
     window_->Image_FontMouseMove(nullptr, {}, 35, 20);
-    const QPoint before = window_->Shape_Box->pos();
     for (const char* file : {"missing.fnt", "short.fnt"}) {
       Accept(window_->Dial_Open, *dir_ / file, 2);
       window_->Btn_LoadClick(nullptr);
-      window_->Image_FontMouseMove(nullptr, {}, 200, 40);
-      QCOMPARE(window_->Shape_Box->pos(), before);
-      QCOMPARE(window_->Panel_CurrNumber->text(), QStringLiteral("50"));
+      window_->Image_FontMouseMove(nullptr, {}, 200, 20);
+      QCOMPARE(window_->Shape_Box->pos(), QPoint(193, 17));
+      QCOMPARE(window_->Panel_CurrNumber->text(), QStringLiteral("60"));
+      window_->Shape_BoxMouseDown(window_->Shape_Box, Qt::LeftButton, {}, 0, 0);
+      QCOMPARE(PreviewRows(*window_->Image_Char), GlyphRows(font_, 2, {60}));
     }
   }
 
@@ -171,12 +178,12 @@ class PointerTest : public QObject, WindowFixture {
     }
   }
 
-  // A press with no font held (the frame stays visible after a failed load) or on a cell with
-  // no glyph stamps nothing and reads nothing.
+  // A press with no font held, or with the pointer last over no glyph, stamps nothing and
+  // reads nothing.
   void pressesWithoutAGlyphStampNothing_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QPoint>("pointer");
-    QTest::newRow("no font after a failed load") << "failed" << QPoint(35, 20);
+    QTest::newRow("no font yet") << "empty" << QPoint(35, 20);
     QTest::newRow("empty cell past the last glyph") << "loaded" << QPoint(47 * 16, 2 * 16);
     QTest::newRow("negative cell number") << "loaded" << QPoint(-17, 0);
     QTest::newRow("far beyond the right edge") << "loaded" << QPoint(48 * 16 * 40, 2 * 16);
@@ -185,12 +192,9 @@ class PointerTest : public QObject, WindowFixture {
   void pressesWithoutAGlyphStampNothing() {
     QFETCH(QString, state);
     QFETCH(QPoint, pointer);
-    Load(2);
+    if (state == "loaded") Load(2);
+    window_->Image_FontMouseMove(nullptr, {}, 35, 20);
     window_->Image_FontMouseMove(nullptr, {}, pointer.x(), pointer.y());
-    if (state == "failed") {
-      Accept(window_->Dial_Open, *dir_ / "missing.fnt", 2);
-      window_->Btn_LoadClick(nullptr);
-    }
     window_->Shape_BoxMouseDown(window_->Shape_Box, Qt::LeftButton, {}, 3, 3);
     QVERIFY(window_->Image_Char->Picture().Peek() == nullptr);
   }
