@@ -178,8 +178,12 @@ Problem WritePngSheet(const GlyphView& glyphs, const SheetLayout& layout, const 
   PngJob job;
   job.sink = &sink;
   png_set_write_fn(png, &job, WriteData, Flush);
-  const bool written =
-      Encode(png, info, glyphs, layout, compression, width, height, band, packed.data());
+  bool written = false;
+  try {
+    written = Encode(png, info, glyphs, layout, compression, width, height, band, packed.data());
+  } catch (const std::bad_alloc&) {
+    written = false;  // from painting a band, never from inside libpng
+  }
   png_destroy_write_struct(&png, &info);
   if (!written) problem.status = job.sinkFailed ? Status::WriteFailed : Status::OutOfMemory;
   return problem;
