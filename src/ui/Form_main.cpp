@@ -19,6 +19,7 @@
 #include "Ui_app.h"
 #include "Ui_controls.h"
 #include "Ui_dialogs.h"
+#include "Ui_hangul.h"
 #include "Ui_image.h"
 #include "Ui_sheet.h"
 #include "_sys_system.h"
@@ -209,6 +210,8 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   client_->installEventFilter(this);
   FormResize(nullptr);
   Sb_Font->setFocus();
+  AddHangulPanel(this);
+  AddHangulSheet(this);
 }
 
 TMainWin::~TMainWin() = default;

@@ -57,6 +57,11 @@ void TSheetImage::Show(const tesvirk::GlyphView& glyphs, int zoom, int64_t left,
   update();
 }
 
+void TSheetImage::SetMarks(std::vector<TSheetMark> marks) {
+  marks_ = std::move(marks);
+  update();
+}
+
 void TSheetImage::paintEvent(QPaintEvent* event) {
   if (glyphs_.bits == nullptr) return;
   QPainter painter(this);
@@ -75,6 +80,20 @@ void TSheetImage::paintEvent(QPaintEvent* event) {
     const QImage view(pixels_.data(), r.width(), r.height(), static_cast<qsizetype>(stride),
                       QImage::Format_Grayscale8);
     painter.drawImage(r.topLeft(), view);
+  }
+  const int64_t cellWidth = int64_t{glyphs_.cellWidth} * zoom_;
+  const int64_t cellHeight = int64_t{tesvirk::GlyphRows} * zoom_;
+  for (const TSheetMark& mark : marks_) {
+    if (mark.glyph < 0 || mark.glyph >= glyphs_.count) continue;
+    const int64_t x = mark.glyph % layout.columns * cellWidth - left_;
+    const int64_t y = mark.glyph / layout.columns * cellHeight - top_;
+    if (x + cellWidth <= 0 || y + cellHeight <= 0 || x >= width() || y >= height()) continue;
+    const QRect cell(static_cast<int>(x), static_cast<int>(y), static_cast<int>(cellWidth),
+                     static_cast<int>(cellHeight));
+    painter.fillRect(cell.left(), cell.top(), cell.width(), 1, mark.colour);
+    painter.fillRect(cell.left(), cell.bottom(), cell.width(), 1, mark.colour);
+    painter.fillRect(cell.left(), cell.top(), 1, cell.height(), mark.colour);
+    painter.fillRect(cell.right(), cell.top(), 1, cell.height(), mark.colour);
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,12 @@
 
 class TPanel;
 class TShape;
+
+// A glyph marked on the sheet in a colour of its own, besides the red frame.
+struct TSheetMark {
+  int64_t glyph;
+  QColor colour;
+};
 
 // The sheet image: shows the part of the sheet whose top-left pixel is its origin.
 class TSheetImage : public QWidget {
@@ -25,6 +32,9 @@ class TSheetImage : public QWidget {
   void Show(const tesvirk::GlyphView& glyphs, int zoom, int64_t left, int64_t top);
   int64_t Left() const { return left_; }
   int64_t Top() const { return top_; }
+  // Replaces the coloured marks; none by default.
+  void SetMarks(std::vector<TSheetMark> marks);
+  const std::vector<TSheetMark>& Marks() const { return marks_; }
 
  signals:
   void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
@@ -39,6 +49,7 @@ class TSheetImage : public QWidget {
   int64_t left_ = 0;
   int64_t top_ = 0;
   std::vector<uint8_t> pixels_;
+  std::vector<TSheetMark> marks_;
 };
 
 // The sheet area: a sunken box holding the framed sheet (`Panel_Font` around `Image_Font`)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/jamo_fonts.h"
 #include "Hangul_compose.h"
 
 namespace tesvirk {
@@ -54,42 +55,8 @@ std::vector<int32_t> ReferenceGlyphs(const Reference& ref, int32_t s) {
   return glyphs;
 }
 
-// A font whose every glyph shows its own number in binary, in rows of its role's own: a piece
-// from a wrong set or of a wrong role shows at once. Glyph 0 of each set stays blank.
-constexpr int RowOf[3] = {0, 6, 12};
-std::vector<uint8_t> NumberedFont(const HangulLayout& layout) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(layout.Bytes()), 0);
-  for (const JamoRole role : {JamoRole::Initial, JamoRole::Medial, JamoRole::Final}) {
-    const int32_t sets = role == JamoRole::Initial  ? layout.initialSets
-                         : role == JamoRole::Medial ? layout.medialSets
-                                                    : layout.finalSets;
-    const int32_t perSet = role == JamoRole::Initial  ? InitialSetGlyphs
-                           : role == JamoRole::Medial ? MedialSetGlyphs
-                                                      : FinalSetGlyphs;
-    for (int32_t set = 0; set < sets; ++set) {
-      for (int32_t k = 1; k < perSet; ++k) {
-        const int32_t n = layout.FirstGlyph(role, set) + k;
-        uint8_t* glyph = bytes.data() + static_cast<size_t>(n) * 32;
-        const int row = RowOf[static_cast<int>(role)];
-        glyph[row * 2] = static_cast<uint8_t>(n >> 8);
-        glyph[row * 2 + 1] = static_cast<uint8_t>(n);
-        glyph[row * 2 + 2] = 0xFF;  // a bar under the number, so every piece has ink
-        glyph[row * 2 + 3] = 0xFF;
-      }
-    }
-  }
-  return bytes;
-}
-
-// Reads back the numbers a composed glyph of the numbered font shows.
-std::vector<int32_t> ShownGlyphs(const uint8_t* glyph) {
-  std::vector<int32_t> shown;
-  for (const int row : RowOf) {
-    if (glyph[row * 2 + 2] == 0) continue;
-    shown.push_back(glyph[row * 2] << 8 | glyph[row * 2 + 1]);
-  }
-  return shown;
-}
+using jamo_fonts::NumberedFont;
+using jamo_fonts::ShownGlyphs;
 
 struct LayoutCase {
   const char* name;
