@@ -3,16 +3,21 @@
 // manager runs, so whatever the program shows is where it asked to be.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -36,6 +41,7 @@ using xsession::Shot;
 constexpr char kMainTitle[] = "Tesvirk Ver 1.0";
 constexpr char kOpenTitle[] = "글꼴 불러오기";
 constexpr char kSaveTitle[] = "글꼴 저장하기";
+constexpr char kNoticeTitle[] = "알림";
 
 constexpr int kClientWidth = 792;
 constexpr int kClientHeight = 553;
@@ -160,19 +166,25 @@ class WindowTest : public ::testing::Test {
   }
 
   // Starts the program and waits for its main window.
-  void StartProgram(const std::vector<std::string>& arguments = {}) {
+  // `environment` changes the program's environment after the defaults ("NAME=value").
+  void StartProgram(const std::vector<std::string>& arguments = {},
+                    const std::vector<std::string>& environment = {}) {
     std::vector<std::string> argv{TESVIRK_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::string error;
     // Qt is told nothing about scaling: the private screen is a plain 96-dpi one, as a user's
     // may be, so one font pixel is one screen pixel.
-    program_ = xsession::Child::Start(
-        argv,
-        xsession::EnvironmentWith({"DISPLAY=" + server_.Name(), "QT_QPA_PLATFORM=xcb",
-                                   "WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
-                                   "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI",
-                                   "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE"}),
-        LogPath(), &error);
+    std::vector<std::string> changes{"DISPLAY=" + server_.Name(),
+                                     "QT_QPA_PLATFORM=xcb",
+                                     "WAYLAND_DISPLAY",
+                                     "QT_SCALE_FACTOR",
+                                     "QT_SCREEN_SCALE_FACTORS",
+                                     "QT_ENABLE_HIGHDPI_SCALING",
+                                     "QT_FONT_DPI",
+                                     "QT_QPA_PLATFORMTHEME",
+                                     "QT_STYLE_OVERRIDE"};
+    changes.insert(changes.end(), environment.begin(), environment.end());
+    program_ = xsession::Child::Start(argv, xsession::EnvironmentWith(changes), LogPath(), &error);
     ASSERT_TRUE(program_.Started()) << error;
     const auto window = session_.FindWindow(kMainTitle, kShowLimit);
     ASSERT_TRUE(window.has_value()) << "no window titled \"" << kMainTitle << "\" within "
@@ -334,7 +346,8 @@ void PrintTo(const FontCase& c, std::ostream* out) {
 // inside.
 enum class Spot { TopLeft, BottomRight, Middle };
 
-class EndToEndTest : public WindowTest, public ::testing::WithParamInterface<FontCase> {
+// What a user does through the program's dialogs and notice boxes.
+class DialogTest : public WindowTest {
  protected:
   // Opens the load dialog, chooses the kind and accepts `path`, as a user at the keyboard.
   void LoadThroughDialog(int kind, const std::string& path) {
@@ -414,7 +427,36 @@ class EndToEndTest : public WindowTest, public ::testing::WithParamInterface<Fon
     return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) +
            "," + std::to_string(r.y);
   }
+
+  // Waits for the notice box and closes it with Return, as a user who has read it.
+  void DismissNotice(const std::string& after) {
+    const auto notice = session_.FindWindow(kNoticeTitle, kShowLimit);
+    ASSERT_TRUE(notice.has_value()) << "no notice \"" << kNoticeTitle << "\" after " << after
+                                    << Picture("no-notice") << ProgramLogNote();
+    ASSERT_TRUE(session_.WaitFocus(*notice, kReactLimit)) << "the notice never got the keyboard";
+    ASSERT_TRUE(session_.TapKey(XK_Return));
+    ASSERT_TRUE(session_.WaitGone(*notice, kReactLimit)) << "the notice stays after Return";
+  }
+
+  void WriteFont(const fs::path& path, const Font& font) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(font.bytes.data()),
+               static_cast<std::streamsize>(font.bytes.size()));
+    ASSERT_TRUE(file.good()) << "cannot write " << path;
+  }
+
+  // Waits for the sheet to show `font`, framed at `framed` when given.
+  std::string SheetDifference(const Font& font, const Rect* framed) {
+    std::string difference;
+    const Rect sheet = ExpectedSheet(font);
+    xsession::WaitFor(
+        [&] { return (difference = CompareSheet(GrabClient(sheet), font, framed)).empty(); },
+        kReactLimit, Millis(50));
+    return difference;
+  }
 };
+
+class EndToEndTest : public DialogTest, public ::testing::WithParamInterface<FontCase> {};
 
 TEST_P(EndToEndTest, LoadShowPointPickSaveQuit) {
   const FontCase& c = GetParam();
@@ -540,5 +582,257 @@ INSTANTIATE_TEST_SUITE_P(
                       FontCase{"Kind2WholeGlyphs", 2, 70, 0, 3},
                       FontCase{"Kind2LoneGlyphInLastRowAndTail", 2, 49, 31, 4}),
     [](const ::testing::TestParamInfo<FontCase>& info) { return std::string(info.param.name); });
+
+// ----------------------------------------------------------------------------------------------
+// Faults a user met: each test shows one in the real window.
+
+// The preview shows exactly `glyph`, or what differs.
+std::string PreviewDifference(const Shot& shot, const Font& font, int glyph) {
+  for (int y = 0; y < kGlyphRows; ++y)
+    for (int x = 0; x < font.CellWidth(); ++x) {
+      const Rgb want = font.Ink(glyph, x, y) ? xsession::kBlack : xsession::kWhite;
+      if (shot.At(x, y) != want)
+        return "preview pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
+               xsession::ToString(shot.At(x, y)) + ", must be " + xsession::ToString(want);
+    }
+  return {};
+}
+
+class FaultTest : public DialogTest {
+ protected:
+  std::string PreviewOf(const Font& font, int glyph) {
+    const Rect preview{kPreviewX, kPreviewY, font.CellWidth(), kGlyphRows};
+    std::string difference;
+    xsession::WaitFor(
+        [&] { return (difference = PreviewDifference(GrabClient(preview), font, glyph)).empty(); },
+        kReactLimit, Millis(50));
+    return difference;
+  }
+
+  void Quit() {
+    ClickClient(kQuitButton);
+    ExpectCleanExit("pressing the quit button");
+  }
+};
+
+// 저장하기 with nothing held tells the user so and opens no dialog, before any load and after
+// a failed one.
+TEST_F(FaultTest, SaveWithNothingHeldIsToldWithoutADialog) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  SettledGrab(kCellPanel);
+  ClickClient(kSaveButton);
+  ASSERT_NO_FATAL_FAILURE(DismissNotice("the save button with no font"));
+  EXPECT_FALSE(session_.FindWindow(kSaveTitle, Millis(500)).has_value())
+      << "a save dialog opened with nothing to save" << Picture("save-dialog");
+
+  ASSERT_NO_FATAL_FAILURE(LoadThroughDialog(2, (work_ / "missing.Fnt").string()));
+  ASSERT_NO_FATAL_FAILURE(DismissNotice("loading a missing file"));
+  ClickClient(kSaveButton);
+  ASSERT_NO_FATAL_FAILURE(DismissNotice("the save button after a failed load"));
+  EXPECT_FALSE(session_.FindWindow(kSaveTitle, Millis(500)).has_value())
+      << "a save dialog opened with nothing to save" << Picture("save-dialog-after-failure");
+  Quit();
+}
+
+// A load that fails, for a missing file or one without a whole glyph, keeps the font that was
+// open: shown, counted, framed and stamped as before.
+TEST_F(FaultTest, FailedLoadKeepsTheOpenFontUsable) {
+  const Font font = MakeFont(2, 100, 0, 11);
+  ASSERT_NO_FATAL_FAILURE(WriteFont(work_ / "font.Fnt", font));
+  ASSERT_NO_FATAL_FAILURE(WriteFont(work_ / "short.Fnt", MakeFont(1, 0, 15, 12)));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(LoadThroughDialog(2, (work_ / "font.Fnt").string()));
+  session_.MovePointer(ScreenX(600), ScreenY(kInfoBar.y + 20));
+  ASSERT_NO_FATAL_FAILURE(ExpectNothingLeftOf("the load dialog"));
+  ASSERT_EQ(SheetDifference(font, nullptr), "") << Picture("sheet");
+  const Shot count = SettledGrab(kCountPanel);
+
+  for (const auto& [kind, name] : {std::pair{2, "missing.Fnt"}, std::pair{1, "short.Fnt"}}) {
+    SCOPED_TRACE(name);
+    ASSERT_NO_FATAL_FAILURE(LoadThroughDialog(kind, (work_ / name).string()));
+    ASSERT_NO_FATAL_FAILURE(DismissNotice(std::string("loading ") + name));
+    session_.MovePointer(ScreenX(600), ScreenY(kInfoBar.y + 20));
+    ASSERT_NO_FATAL_FAILURE(ExpectNothingLeftOf("the notice"));
+    EXPECT_EQ(SheetDifference(font, nullptr), "") << Picture("sheet-after-failure");
+    EXPECT_TRUE(SettledGrab(kCountPanel) == count) << "the count changed" << Picture("count");
+  }
+
+  const Rect sheet = ExpectedSheet(font);
+  const Rect cell = CellRect(font, 50);
+  session_.MovePointer(ScreenX(sheet.x + cell.x + 5), ScreenY(sheet.y + cell.y + 5));
+  EXPECT_EQ(SheetDifference(font, &cell), "") << Picture("frame");
+  session_.PressButton(1);
+  session_.ReleaseButton(1);
+  EXPECT_EQ(PreviewOf(font, 50), "") << Picture("preview");
+  Quit();
+}
+
+// A save that fails on a full disk leaves the file it was to replace as it was, whether that
+// is another file or the open font's own, and leaves no temporary behind.
+TEST_F(FaultTest, FailedSaveOnAFullDiskKeepsTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const fs::path disk = work_ / "disk";
+  fs::create_directory(disk);
+  if (::mount("tesvirk", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk.string()};
+
+  const Font keep = MakeFont(2, 600, 0, 21);  // 19,200 bytes
+  ASSERT_NO_FATAL_FAILURE(WriteFont(disk / "keep.Fnt", keep));
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(4096, '\x55');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush())
+      ;
+  }
+  ASSERT_NO_FATAL_FAILURE(WriteFont(work_ / "big.Fnt", MakeFont(2, 4096, 0, 22)));
+  const auto contents = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(disk))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto keepBytes = [&] {
+    std::ifstream in(disk / "keep.Fnt", std::ios::binary);
+    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+  };
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  for (const char* source : {"big.Fnt", "disk/keep.Fnt"}) {
+    SCOPED_TRACE(source);
+    ASSERT_NO_FATAL_FAILURE(LoadThroughDialog(2, (work_ / source).string()));
+    ASSERT_NO_FATAL_FAILURE(ExpectNothingLeftOf("the load dialog"));
+    ASSERT_NO_FATAL_FAILURE(SaveThroughDialog((disk / "keep.Fnt").string()));
+    ASSERT_NO_FATAL_FAILURE(DismissNotice("saving on a full disk"));
+    EXPECT_TRUE(keepBytes() == keep.bytes) << "keep.Fnt was changed by a failed save";
+    EXPECT_EQ(contents(), (std::vector<std::string>{"filler", "keep.Fnt"}));
+  }
+  Quit();
+}
+
+// After a wheel scroll the frame marks the cell now under the pointer, and a press stamps
+// that cell's glyph.
+TEST_F(FaultTest, AfterAWheelScrollTheFrameIsUnderThePointer) {
+  const Font font = MakeFont(2, 48 * 60, 0, 31);  // 960 pixels tall: it scrolls
+  ASSERT_NO_FATAL_FAILURE(WriteFont(work_ / "tall.Fnt", font));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(LoadThroughDialog(2, (work_ / "tall.Fnt").string()));
+  ASSERT_NO_FATAL_FAILURE(ExpectNothingLeftOf("the load dialog"));
+
+  // The frame's rectangle in the scroll area, from its red pixels.
+  const auto frame = [&]() -> std::optional<Rect> {
+    const Shot area = GrabClient(kScrollArea);
+    int left = area.width, top = area.height, right = -1, bottom = -1;
+    for (int y = 0; y < area.height; ++y)
+      for (int x = 0; x < area.width; ++x)
+        if (area.At(x, y) == xsession::kRed) {
+          left = std::min(left, x);
+          top = std::min(top, y);
+          right = std::max(right, x);
+          bottom = std::max(bottom, y);
+        }
+    if (right < 0) return std::nullopt;
+    return Rect{kScrollArea.x + left, kScrollArea.y + top, right - left + 1, bottom - top + 1};
+  };
+  // Which glyph shows inside the frame; -1 for none or several.
+  const auto framedGlyph = [&](const Rect& r) {
+    const Shot cell = GrabClient(r);
+    int found = -1;
+    for (int g = 0; g < font.count; ++g) {
+      bool same = true;
+      for (int y = 1; y < kGlyphRows - 1 && same; ++y)
+        for (int x = 1; x < font.CellWidth() - 1 && same; ++x)
+          same = (cell.At(x, y) == xsession::kBlack) == font.Ink(g, x, y);
+      if (same) found = found == -1 ? g : -2;
+    }
+    return found < 0 ? -1 : found;
+  };
+  const auto contains = [](const Rect& r, int x, int y) {
+    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+  };
+
+  const int px = 300, py = 300;  // client coordinates, well inside the sheet
+  session_.MovePointer(ScreenX(px - 20), ScreenY(py));
+  session_.MovePointer(ScreenX(px), ScreenY(py));
+  std::optional<Rect> before;
+  ASSERT_TRUE(xsession::WaitFor([&] { return (before = frame()) && contains(*before, px, py); },
+                                kReactLimit))
+      << "no frame under the pointer" << Picture("frame-before");
+  const int glyphBefore = framedGlyph(*before);
+  ASSERT_GE(glyphBefore, 0) << Picture("glyph-before");
+
+  session_.PressButton(5);
+  session_.ReleaseButton(5);
+  std::optional<Rect> after;
+  int glyphAfter = -1;
+  const bool followed = xsession::WaitFor(
+      [&] {
+        after = frame();
+        if (!after || !contains(*after, px, py) || after->width != font.CellWidth()) return false;
+        glyphAfter = framedGlyph(*after);
+        return glyphAfter >= 0 && glyphAfter != glyphBefore;
+      },
+      kReactLimit, Millis(50));
+  ASSERT_TRUE(followed) << "after the scroll the frame is "
+                        << (after ? Describe(*after) : std::string("gone"))
+                        << ", not on the cell under the pointer at " << px << "," << py
+                        << Picture("frame-after");
+  session_.PressButton(1);
+  session_.ReleaseButton(1);
+  EXPECT_EQ(PreviewOf(font, glyphAfter), "") << Picture("preview");
+  Quit();
+}
+
+// On a screen scaled by 2 the window opens inside the 1280 x 1024 screen.
+TEST_F(FaultTest, ScaledScreenKeepsTheWindowInside) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram({}, {"QT_SCALE_FACTOR=2"}));
+  EXPECT_GE(windowRect_.x, 0);
+  EXPECT_GE(windowRect_.y, 0);
+  EXPECT_LE(windowRect_.x + windowRect_.width, 1280) << Describe(windowRect_);
+  EXPECT_LE(windowRect_.y + windowRect_.height, 1024) << Describe(windowRect_);
+  ASSERT_TRUE(session_.SendDeleteWindow(window_));
+  ExpectCleanExit("WM_DELETE_WINDOW");
+}
+
+// Without a display the program says so in one line, in the user's language, and exits 1.
+TEST(NoDisplay, OneLineAndExitStatusOne) {
+  const struct {
+    std::vector<std::string> locale;
+    std::string line;
+  } cases[] = {
+      {{"LANG=C"}, "tesvirk: cannot open a display\n"},
+      {{"LANG=ko_KR.UTF-8"}, "tesvirk: 화면(디스플레이)을 열 수 없습니다.\n"},
+      {{"LC_ALL=ko_KR.UTF-8", "LANG=en_US.UTF-8"}, "tesvirk: 화면(디스플레이)을 열 수 없습니다.\n"},
+      {{"LC_MESSAGES=en_GB.UTF-8", "LANG=ko_KR.UTF-8"}, "tesvirk: cannot open a display\n"},
+  };
+  std::string pattern = (fs::temp_directory_path() / "tesvirk-nodisplay-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.front());
+    const fs::path log = fs::path(pattern) / ("log" + std::to_string(run++));
+    std::vector<std::string> changes{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb",
+                                     "LC_ALL",  "LC_MESSAGES",     "LANG",
+                                     "LANGUAGE"};
+    changes.insert(changes.end(), c.locale.begin(), c.locale.end());
+    std::string error;
+    xsession::Child program = xsession::Child::Start(
+        {TESVIRK_BINARY}, xsession::EnvironmentWith(changes), log.string(), &error);
+    ASSERT_TRUE(program.Started()) << error;
+    const auto status = program.WaitExit(kExitLimit);
+    ASSERT_TRUE(status.has_value()) << "still running without a display";
+    EXPECT_TRUE(status->exited && status->code == 1) << xsession::ToString(*status);
+    std::ifstream in(log);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              c.line);
+  }
+  std::error_code ignored;
+  fs::remove_all(pattern, ignored);
+}
 
 }  // namespace
