@@ -33,7 +33,8 @@ Options:
   --columns N       sheet: cells a row (default 48)
   --grid            sheet: a grey line between cells
   --small           sheet: a smaller PNG, made several times slower
-  --from, --to FMT  convert: raw, psf, bdf, hex (default: from the file names)
+  --from, --to FMT  raw, psf, psf1 (read), bdf, hex, png (written): the formats, when the
+                    file names do not say or say wrong
   --first N         convert: code point of the first cell or glyph (decimal or U+XXXX)
   --count N         convert: cells to take, by code point, from --first
   --codepage CP     convert: code page of a 256-glyph raw font (437, 850, ...)
@@ -54,7 +55,8 @@ A dash as the output writes to standard output. Exit status: 0 done, 1 failed, 2
   --columns N       sheet: 한 줄의 칸 수 (기본 48)
   --grid            sheet: 칸 사이에 회색 선
   --small           sheet: 더 작은 PNG (몇 배 느림)
-  --from, --to 형식 convert: raw, psf, bdf, hex (기본: 파일 이름에서)
+  --from, --to 형식 raw, psf, psf1 (읽기), bdf, hex, png (쓰기): 파일 이름이 말하지
+                    않거나 틀릴 때의 형식
   --first N         convert: 첫 칸 또는 글자의 코드 포인트 (십진수 또는 U+XXXX)
   --count N         convert: --first부터 코드 포인트로 가져올 칸 수
   --codepage CP     convert: 256자 raw 글꼴의 코드 페이지 (437, 850, ...)
