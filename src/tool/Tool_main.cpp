@@ -18,6 +18,8 @@ constexpr Command Table[] = {
     {"sheet", "[-k KIND] [--scale N] [--columns N] [--grid] [--small] IN OUT.png", RunSheet},
     {"convert", "[--from FMT] [--to FMT] [-k KIND] [--first N] [--count N] [--codepage CP] IN OUT",
      RunConvert},
+    {"compose", "[--layout 8x4x4|10x4x4] [--to FMT] [--text TEXT [--latin FONT]] FONT OUT",
+     RunCompose},
 };
 
 constexpr Text Help = {
@@ -38,6 +40,9 @@ Options:
   --first N         convert: code point of the first cell or glyph (decimal or U+XXXX)
   --count N         convert: cells to take, by code point, from --first
   --codepage CP     convert: code page of a 256-glyph raw font (437, 850, ...)
+  --layout L        compose: the jamo layout, 8x4x4 or 10x4x4 (default: from the size)
+  --text TEXT       compose: draw TEXT to PNG instead of every syllable
+  --latin FONT      compose: 8x16 code page 437 font for what is not Hangul in --text
   -h, --help        this text
   --version         the version
 
@@ -60,6 +65,9 @@ A dash as the output writes to standard output. Exit status: 0 done, 1 failed, 2
   --first N         convert: 첫 칸 또는 글자의 코드 포인트 (십진수 또는 U+XXXX)
   --count N         convert: --first부터 코드 포인트로 가져올 칸 수
   --codepage CP     convert: 256자 raw 글꼴의 코드 페이지 (437, 850, ...)
+  --layout 배열     compose: 자모 배열, 8x4x4 또는 10x4x4 (기본: 크기로 알아봄)
+  --text 글         compose: 모든 음절 대신 글을 PNG로 그림
+  --latin 글꼴      compose: --text에서 한글이 아닌 글자를 그릴 8x16 코드 페이지 437 글꼴
   -h, --help        이 도움말
   --version         버전
 
