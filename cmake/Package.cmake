@@ -76,12 +76,13 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-nanum, qt6-translations-l10n, qt6-qpa-pl
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "viewer and converter for raw 8x16 and 16x16 bitmap fonts
-Tesvirk shows every glyph of a bitmap font on one sheet: the headerless glyph
-arrays of DOS-era VGA and Hangul fonts, 8x16 or 16x16 pixels a glyph, fonts of
-a whole Unicode plane, and PSF, BDF and Unifont hex fonts of those sizes.
-Glyphs can be stamped over each other in a preview, which is how Hangul
-syllables are put together from their jamo. The window's text is Korean.
+Tesvirk shows every glyph of a raw bitmap font on one sheet, zoomed from 1x to
+8x: the headerless glyph arrays of DOS-era VGA and Hangul fonts, 8x16 or 16x16
+pixels a glyph, up to fonts of a whole Unicode plane. Glyphs can be stamped
+over each other in a preview, which is how Hangul syllables are put together
+from their jamo. The window's text is Korean.
 
-The command tesvirk-tool reports what a font file holds, converts fonts between
-raw, PSF2, BDF and hex, and draws them as PNG charts, for use in scripts.")
+The command tesvirk-tool reports what a font file holds, converts fonts
+between raw, PSF, BDF and Unifont hex, and draws them as PNG charts, for use
+in scripts.")
 include(CPack)
