@@ -765,6 +765,9 @@ TEST_F(FaultTest, AfterAWheelScrollTheFrameIsUnderThePointer) {
       << "no frame under the pointer" << Picture("frame-before");
   const int glyphBefore = framedGlyph(*before);
   ASSERT_GE(glyphBefore, 0) << Picture("glyph-before");
+  // A hand at rest still moves a little: the pointer is then over the frame, not the sheet.
+  session_.MovePointer(ScreenX(px + 1), ScreenY(py));
+  std::this_thread::sleep_for(Millis(100));
 
   session_.PressButton(5);
   session_.ReleaseButton(5);
