@@ -213,10 +213,11 @@ namespace {
 void AppendAll(const JamoFont& jamo, std::vector<uint8_t>& bits) {
   const HangulLayout& layout = jamo.Layout();
   constexpr size_t PerInitial = MedialCount * FinalCount;
-  const size_t start = bits.size();
-  bits.resize(start + InitialCount * PerInitial * JamoGlyphBytes);
-  uint8_t* out = bits.data() + start;
+  // Each initial's syllables are made in a buffer that stays in the cache, then appended: the
+  // output is written once, never cleared first.
+  uint8_t chunk[PerInitial * JamoGlyphBytes];
   for (int32_t l = 0; l < InitialCount; ++l) {
+    uint8_t* out = chunk;
     for (int32_t v = 0; v < MedialCount; ++v) {
       const auto sv = static_cast<size_t>(v);
       const auto sl = static_cast<size_t>(l);
@@ -236,6 +237,7 @@ void AppendAll(const JamoFont& jamo, std::vector<uint8_t>& bits) {
       OrEach(out, both, finals + JamoGlyphBytes, FinalCount - 1);
       out += (FinalCount - 1) * JamoGlyphBytes;
     }
+    bits.insert(bits.end(), chunk, chunk + sizeof chunk);
   }
 }
 
