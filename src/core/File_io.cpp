@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,29 +118,6 @@ Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   }
   read.resize(done);
   bytes = std::move(read);
-  return {};
-}
-
-FileMap::~FileMap() {
-  if (data_ != nullptr) ::munmap(data_, size_);
-}
-
-Problem MapFile(const std::string& path, FileMap& map) {
-  Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (file.Get() < 0) return Fail(errno == EISDIR ? Status::NotAFile : Status::CannotOpen, path);
-  struct stat info;
-  if (::fstat(file.Get(), &info) != 0) return Fail(Status::ReadFailed, path);
-  if (!S_ISREG(info.st_mode)) return Fail(Status::NotAFile, path);
-  if (info.st_size > MaxFileBytes) return Fail(Status::TooLarge, path);
-  if (map.data_ != nullptr) ::munmap(map.data_, map.size_);
-  map.data_ = nullptr;
-  map.size_ = 0;
-  if (info.st_size == 0) return {};
-  const size_t size = static_cast<size_t>(info.st_size);
-  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Get(), 0);
-  if (data == MAP_FAILED) return Fail(Status::ReadFailed, path);
-  map.data_ = data;
-  map.size_ = size;
   return {};
 }
 

@@ -18,27 +18,6 @@ constexpr int64_t MaxFileBytes = 0x7FFFFFFF;
 // anything past MaxFileBytes.
 Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
-// A regular file's bytes mapped read-only, for reading a large font once without copying it.
-// Another program cutting the file short while it is mapped would fault its reader: use it for
-// a command that reads and ends, not in a window that keeps the font.
-class FileMap {
- public:
-  FileMap() = default;
-  ~FileMap();
-  FileMap(const FileMap&) = delete;
-  FileMap& operator=(const FileMap&) = delete;
-
-  std::span<const uint8_t> Bytes() const { return {static_cast<const uint8_t*>(data_), size_}; }
-
- private:
-  friend Problem MapFile(const std::string& path, FileMap& map);
-  void* data_ = nullptr;
-  size_t size_ = 0;
-};
-
-// Maps the whole of a regular file, refusing what ReadFileBytes refuses. `map` is replaced.
-Problem MapFile(const std::string& path, FileMap& map);
-
 // Replaces `path` with `bytes` safely: a temporary file beside it, flushed, renamed over it.
 // A symbolic link is followed, a regular file's permissions are kept; a target that is not a
 // regular file (a device, a FIFO) is written in place. On failure the old file is untouched and

@@ -49,18 +49,21 @@ bool FormatOption(const Args& args, std::string_view name, bool writing,
 }
 
 Font& Input::Take() {
-  if (format == Format::Raw && font.bits.empty())
-    font.bits.assign(glyphs.bits, glyphs.bits + glyphs.count * glyphs.GlyphBytes());
+  if (format == Format::Raw && font.bits.empty()) {
+    bytes.resize(static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes());
+    font.bits = std::move(bytes);
+    glyphs.bits = font.bits.data();
+  }
   return font;
 }
 
 int LoadInput(const std::string& path, std::optional<Format> format, int32_t rawCellWidth,
               Input& input) {
-  if (const Problem problem = MapFile(path, input.map)) {
+  if (const Problem problem = ReadFileBytes(path, input.bytes)) {
     Complain(problem, path);
     return ExitFailure;
   }
-  const std::span<const uint8_t> bytes = input.map.Bytes();
+  const std::span<const uint8_t> bytes = input.bytes;
   if (!format) format = FormatFromName(path);
   if (!format) format = SniffFormat(bytes);
   input.format = *format;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "File_io.h"
 #include "Font_draw.h"
@@ -19,14 +20,16 @@ bool KindOption(const Args& args, int32_t& cellWidth);
 bool FormatOption(const Args& args, std::string_view name, bool writing,
                   std::optional<Format>& format);
 
-// A command's input font. A raw font's glyphs are read where the file is mapped, uncopied.
+// A command's input font. A raw font's glyphs are drawn from the file's bytes as read.
 struct Input {
-  FileMap map;
+  // Read rather than mapped: another program cutting the file short while a mapping is read
+  // would kill the tool instead of letting it tell the user.
+  std::vector<uint8_t> bytes;
   Format format = Format::Raw;
   Font font;         // a raw font's only when Take() is called
   GlyphView glyphs;  // the glyphs of a raw font
 
-  // The font as a value, a raw font's glyphs copied.
+  // The font as a value; a raw font takes over the bytes read.
   Font& Take();
 };
 

@@ -66,11 +66,6 @@ TEST(ReadFileBytes, ReadsRegularFilesAndRefusesTheRestWithoutBlocking) {
     if (problem) {
       EXPECT_EQ(problem.file, path);
     }
-    tesvirk::FileMap map;
-    EXPECT_EQ(tesvirk::MapFile(path, map).status, c.status);
-    if (!problem) {
-      EXPECT_EQ(Bytes(map.Bytes().begin(), map.Bytes().end()), c.bytes);
-    }
   }
 }
 
