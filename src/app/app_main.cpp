@@ -4,10 +4,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "Form_main.h"
 #include "Ui_app.h"
@@ -47,14 +50,15 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Qt takes its own options (-platform and the like) from the command line; the program
-  // itself reads nothing there, and no file named on it is opened.
+  // Qt takes its own options (-platform and the like) from the command line and leaves the
+  // rest: a font file to open, as a file manager or the desktop entry names it.
   QList<HeldMessage> held;
   heldMessages = &held;
   const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
   TApplication application(argc, argv);
   qInstallMessageHandler(previous);
   heldMessages = nullptr;
+  const std::vector<std::string> named(argv + 1, argv + argc);
   for (const HeldMessage& message : held) {
     const QMessageLogContext context(message.file.constData(), message.line,
                                      message.function.constData(), message.category.constData());
@@ -67,6 +71,8 @@ int main(int argc, char** argv) {
     TMainWin window;
     MainWin = &window;
     window.show();
+    if (!named.empty())
+      QTimer::singleShot(0, &window, [&] { Shielded([&] { window.OpenNamed(named); }); });
     application.exec();
     MainWin = nullptr;
   } catch (...) {

@@ -180,6 +180,25 @@ bool TFontStore::Save(const char* fileName) {
   return true;
 }
 
+bool TFontStore::Hold(const uint8_t* glyphs, int32_t count, int32_t kind) {
+  if ((kind != 1 && kind != 2) || count <= 0 || glyphs == nullptr) return false;
+  const size_t bytes = static_cast<size_t>(count) * GlyphRows * static_cast<size_t>(kind);
+  uint8_t* held = new (std::nothrow) uint8_t[bytes];
+  if (held == nullptr) return Refuse(notice::OutOfMemory);
+  std::memcpy(held, glyphs, bytes);
+  Clear();
+  (kind == 1 ? Glyphs1Byte : Glyphs2Byte) = held;
+  Kind = kind;
+  Count = count;
+  CellWidth = 8 * kind;
+  CellHeight = GlyphRows;
+  if (sheetHost != nullptr && !DrawSheet(sheetHost->SheetImage())) {
+    Clear();
+    return Refuse(notice::OutOfMemory);
+  }
+  return true;
+}
+
 void TFontStore::Clear() {
   if (Kind == 1 && Glyphs1Byte != nullptr) delete[] Glyphs1Byte;
   if (Kind == 2 && Glyphs2Byte != nullptr) delete[] Glyphs2Byte;

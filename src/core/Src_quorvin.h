@@ -47,6 +47,9 @@ struct TFontStore {
   // only once the new one is complete. False without a notice when no glyph is held; false
   // after a notice when the file cannot be written, and the old file is then untouched.
   bool Save(const char* fileName);
+  // Holds a copy of `count` glyphs of `kind` (1 or 2) in file layout, replacing the font held.
+  // False after a notice when the memory cannot be had; the font held then stays.
+  bool Hold(const uint8_t* glyphs, int32_t count, int32_t kind);
   void Clear();
   bool IsLoaded() const;
 

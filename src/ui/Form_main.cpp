@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QIcon>
@@ -10,11 +13,19 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
+#include "File_io.h"
+#include "Font_formats.h"
 #include "Gfx_bitmap.h"
 #include "Ui_app.h"
 #include "Ui_controls.h"
@@ -114,6 +125,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   setWindowTitle(QStringLiteral("Tesvirk Ver 1.0"));
   setWindowIcon(QIcon(QStringLiteral(":/res/tesvirk.xpm")));
   setFont(WindowFont());
+  setAcceptDrops(true);
 
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("Client"));
@@ -158,7 +170,9 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
 
   Dial_Open = new TFileDialog(
       this, QStringLiteral("Dial_Open"), TFileDialog::Open, QStringLiteral("글꼴 불러오기"),
-      QStringLiteral("1 Byte 글꼴|*.Fnt|2 Byte 글꼴|*.Fnt"), 2, QStringLiteral("Fnt"));
+      QStringLiteral("1 Byte 글꼴|*.Fnt|2 Byte 글꼴|*.Fnt|PSF 글꼴|*.psf;*.psfu;*.psf.gz;*.psfu.gz|"
+                     "BDF 글꼴|*.bdf|Unifont hex 글꼴|*.hex"),
+      2, QStringLiteral("Fnt"));
   Dial_Save = new TFileDialog(this, QStringLiteral("Dial_Save"), TFileDialog::Save,
                               QStringLiteral("글꼴 저장하기"), QStringLiteral("글꼴파일|*.Fnt"), 1,
                               QStringLiteral("Fnt"));
@@ -336,27 +350,141 @@ void TMainWin::Menu_HexClick(QObject*) {
 }
 
 void TMainWin::Menu_LoadClick(QObject*) {
-  if (Dial_Open->Execute()) {
-    bool loaded = false;
-    {
-      BusyCursor busy;
-      loaded = FontStore.Load(Dial_Open->FileName.c_str(), Dial_Open->FilterIndex);
-      ShowHeldFont();
-    }
-    if (loaded) {
-      fontFile_ = Dial_Open->FileName;
-      Image_Char->SetWidth(FontStore.GetKind() * 8);
-      Panel_Char->resize(Image_Char->Width() + 2, Panel_Char->height());
-      const int tail = FontStore.GetTailBytes();
-      Label_Tail->setText(
-          tail == 0 ? QString()
-                    : QStringLiteral("끝의 %1바이트는 글꼴이 아니어서 뺐습니다.").arg(tail));
-      Label_Tail->adjustSize();
-    }
-  }
+  if (Dial_Open->Execute()) OpenFont(Dial_Open->FileName, Dial_Open->FilterIndex);
   // Either way of loading shows the count of the font held.
   Panel_FontNumber->setText(NumberText(FontStore.GetCount()));
   ShowNumbers();
+}
+
+int TMainWin::AskKind(int64_t size) {
+  // What the size says, as the tool's info tells it: 8 x 16 glyphs where 16-byte glyphs fit
+  // and 32-byte ones do not, and the sizes of the usual 8 x 16 fonts.
+  const int suggested =
+      (size % 32 != 0 && size % 16 == 0) || size == 2048 || size == 4096 || size == (1 << 20) ? 1
+                                                                                              : 2;
+  if (KindResponder) return KindResponder(size, suggested);
+  QMessageBox box(QMessageBox::Question, QStringLiteral("알림"),
+                  QStringLiteral("이 파일은 어떤 글꼴입니까?"), QMessageBox::Cancel, this);
+  box.setObjectName(QStringLiteral("Dial_Kind"));
+  QPushButton* one = box.addButton(QStringLiteral("1 Byte 글꼴"), QMessageBox::AcceptRole);
+  QPushButton* two = box.addButton(QStringLiteral("2 Byte 글꼴"), QMessageBox::AcceptRole);
+  box.setDefaultButton(suggested == 1 ? one : two);
+  box.exec();
+  return box.clickedButton() == one ? 1 : box.clickedButton() == two ? 2 : 0;
+}
+
+bool TMainWin::OpenStandard(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  tesvirk::Problem problem = tesvirk::ReadFileBytes(path, bytes);
+  tesvirk::Font font;
+  if (!problem) {
+    const tesvirk::Format format = tesvirk::FormatFromName(path).value_or(tesvirk::Format::Raw);
+    const tesvirk::Format found = format == tesvirk::Format::Raw || format == tesvirk::Format::Png
+                                      ? tesvirk::SniffFormat(bytes)
+                                      : format;
+    tesvirk::Warnings warnings;
+    problem = found == tesvirk::Format::Raw ? tesvirk::Problem{tesvirk::Status::UnknownFormat}
+                                            : tesvirk::ReadFont(bytes, found, {}, font, warnings);
+  }
+  if (!problem && (font.Count() <= 0 || font.Count() > INT32_MAX / 32))
+    problem.status = font.Count() <= 0 ? tesvirk::Status::EmptyFont : tesvirk::Status::TooLarge;
+  if (problem) {
+    const char* text = notice::WrongFormat;
+    switch (problem.status) {
+      case tesvirk::Status::CannotOpen:
+      case tesvirk::Status::NotAFile:
+      case tesvirk::Status::ReadFailed:
+        text = notice::CannotOpen;
+        break;
+      case tesvirk::Status::TooLarge:
+        text = notice::TooLarge;
+        break;
+      case tesvirk::Status::OutOfMemory:
+        text = notice::OutOfMemory;
+        break;
+      case tesvirk::Status::BadGlyph:
+        text = "글꼴의 글자가 8×16이나 16×16 칸에 맞지 않아서 열 수 없습니다.";
+        break;
+      case tesvirk::Status::EmptyFont:
+        text = "파일에 온전한 글꼴이 하나도 없습니다.";
+        break;
+      default:
+        break;
+    }
+    ShowNotice(notice::Caption, "%s", text);
+    return false;
+  }
+  return FontStore.Hold(font.bits.data(), static_cast<int32_t>(font.Count()), font.cellWidth / 8);
+}
+
+bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
+  if (filterIndex == 0) {
+    // Raw by its name, or by its content when the name says nothing.
+    const std::optional<tesvirk::Format> named = tesvirk::FormatFromName(path);
+    // Only a regular file is looked into; anything else is refused by the reader, which
+    // never blocks on a FIFO or a device.
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file(path, error);
+    bool raw = regular && named == tesvirk::Format::Raw;
+    if (regular && !named) {
+      std::vector<uint8_t> head(4096);
+      std::ifstream in(path, std::ios::binary);
+      in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+      head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+      raw = !in.bad() && !head.empty() && tesvirk::SniffFormat(head) == tesvirk::Format::Raw;
+    }
+    if (raw) {
+      const auto size = std::filesystem::file_size(path, error);
+      filterIndex = AskKind(error ? 0 : static_cast<int64_t>(size));
+      if (filterIndex == 0) return false;
+    }
+  }
+  bool loaded = false;
+  {
+    BusyCursor busy;
+    loaded = filterIndex == 1 || filterIndex == 2 ? FontStore.Load(path.c_str(), filterIndex)
+                                                  : OpenStandard(path);
+    ShowHeldFont();
+  }
+  if (!loaded) return false;
+
+  fontFile_ = path;
+  Image_Char->SetWidth(FontStore.GetKind() * 8);
+  Panel_Char->resize(Image_Char->Width() + 2, Panel_Char->height());
+  const int tail = FontStore.GetTailBytes();
+  Label_Tail->setText(tail == 0
+                          ? QString()
+                          : QStringLiteral("끝의 %1바이트는 글꼴이 아니어서 뺐습니다.").arg(tail));
+  Label_Tail->adjustSize();
+  return true;
+}
+
+void TMainWin::OpenNamed(const std::vector<std::string>& paths) {
+  if (paths.empty()) {
+    ShowNotice(notice::Caption, "%s", "파일만 열 수 있습니다.");
+    return;
+  }
+  if (OpenFont(paths.front(), 0)) {
+    Panel_FontNumber->setText(NumberText(FontStore.GetCount()));
+    ShowNumbers();
+  }
+  if (paths.size() > 1)
+    ShowNotice(notice::Caption, "여러 파일 가운데 첫 파일만 열었습니다: %s",
+               QFile::decodeName(paths.front().c_str()).section('/', -1).toUtf8().constData());
+}
+
+void TMainWin::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainWin::dropEvent(QDropEvent* event) {
+  // Only local files open; anything else dropped alone gets a notice.
+  std::vector<std::string> paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths.push_back(NativeFileName(url.toLocalFile()));
+  event->acceptProposedAction();
+  // The drag is still under way here; open once it has ended.
+  QTimer::singleShot(0, this, [this, paths] { Shielded([&] { OpenNamed(paths); }); });
 }
 
 void TMainWin::Btn_LoadClick(QObject*) {

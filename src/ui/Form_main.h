@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QKeySequence;
@@ -85,12 +86,25 @@ class TMainWin : public QMainWindow {
   void Menu_GoToClick(QObject* Sender);
   void Menu_HexClick(QObject* Sender);
 
+  // Opens `path` as a load does: kind `filterIndex` of the open dialog (1 and 2 raw, the
+  // others a standard format), or 0 to go by the name and the content, asking the kind of a
+  // raw file. True when the font is held.
+  bool OpenFont(const std::string& path, int filterIndex);
+  // Opens files named on the command line or dropped: the first one, saying so when there
+  // were more.
+  void OpenNamed(const std::vector<std::string>& paths);
+
+  // When set, the kind of a raw file opened without the dialog is asked of this instead of a
+  // person: given the file's size and the kind it suggests, 1 or 2, or 0 for cancelled.
+  std::function<int(int64_t size, int suggested)> KindResponder;
   // When set, go-to asks this for the number instead of a person; nothing means cancelled.
   std::function<std::optional<QString>()> GoToResponder;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // Shows the font the store holds, when it is not the one shown already.
@@ -98,6 +112,10 @@ class TMainWin : public QMainWindow {
   // Writes the two numbers, in the base chosen, widening their panels when they need it.
   void ShowNumbers();
   QString NumberText(int64_t number) const;
+  // Reads a PSF, BDF or hex font and holds it; false after a notice.
+  bool OpenStandard(const std::string& path);
+  // The kind of a raw file of `size` bytes, asked; 0 when cancelled.
+  int AskKind(int64_t size);
   // Stamps the framed glyph into the preview.
   void Stamp();
   // Places the window at its own position and size, or as near as the screen allows.

@@ -130,7 +130,11 @@ class MainWinTest : public QObject, WindowFixture {
   void dialogs() {
     QFileDialog* open = window_->Dial_Open->Dialog();
     QCOMPARE(open->windowTitle(), QStringLiteral("글꼴 불러오기"));
-    QCOMPARE(open->nameFilters(), (QStringList{"1 Byte 글꼴 (*.Fnt)", "2 Byte 글꼴 (*.Fnt)"}));
+    // The design's two entries first, then the standard formats.
+    QCOMPARE(open->nameFilters(),
+             (QStringList{"1 Byte 글꼴 (*.Fnt)", "2 Byte 글꼴 (*.Fnt)",
+                          "PSF 글꼴 (*.psf *.psfu *.psf.gz *.psfu.gz)", "BDF 글꼴 (*.bdf)",
+                          "Unifont hex 글꼴 (*.hex)"}));
     QCOMPARE(window_->Dial_Open->FilterIndex, 2);
     QVERIFY(open->testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(open->fileMode(), QFileDialog::AnyFile);

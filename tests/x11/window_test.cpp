@@ -310,18 +310,24 @@ TEST_F(WindowTest, QuitButtonEndsTheProgramCleanly) {
   ExpectCleanExit("pressing the quit button");
 }
 
-// A font named on the command line is not opened: the window starts as it always does.
-TEST_F(WindowTest, CommandLineIsIgnored) {
+// A font named on the command line opens as a load does; Qt's own options are not taken for it.
+TEST_F(WindowTest, CommandLineOpensTheFont) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   const Shot plain = SettledGrab(kScrollArea);
   ASSERT_TRUE(session_.SendDeleteWindow(window_));
   ExpectCleanExit("WM_DELETE_WINDOW");
 
-  const fs::path font = work_ / "named.Fnt";
-  std::ofstream(font, std::ios::binary) << std::string(32 * 96, '\xff');
-  ASSERT_NO_FATAL_FAILURE(StartProgram({font.string(), "--load", font.string()}));
-  const Shot withArguments = SettledGrab(kScrollArea);
-  EXPECT_TRUE(withArguments.pixels == plain.pixels) << "the sheet area changed";
+  // A PSF2 font of 96 solid 16 x 16 glyphs: its kind comes from the file, so nothing is asked.
+  const fs::path font = work_ / "named.psf";
+  std::string bytes = {'\x72', '\xb5', '\x4a', '\x86'};
+  for (const uint32_t field : {0u, 32u, 0u, 96u, 32u, 16u, 16u})
+    for (int k = 0; k < 4; ++k)
+      bytes += static_cast<char>(field >> (8 * k));
+  bytes += std::string(32 * 96, '\xff');
+  std::ofstream(font, std::ios::binary) << bytes;
+  ASSERT_NO_FATAL_FAILURE(StartProgram({font.string()}));
+  const Shot opened = SettledGrab(kScrollArea);
+  EXPECT_FALSE(opened.pixels == plain.pixels) << "the font was not shown";
   ASSERT_TRUE(session_.SendDeleteWindow(window_));
   ExpectCleanExit("WM_DELETE_WINDOW");
 }
@@ -358,9 +364,11 @@ class DialogTest : public WindowTest {
     ASSERT_TRUE(session_.WaitFocus(*dialog, kReactLimit))
         << "the load dialog never got the keyboard" << Picture("load-dialog-focus");
     // With the name still empty the open button is disabled, so the file type box is the next
-    // stop after the name: pick the entry there, then come back to type the name.
+    // stop after the name: pick the entry there (the first two are the raw kinds), then come
+    // back to type the name.
     ASSERT_TRUE(session_.TapKey(XK_Tab));
-    ASSERT_TRUE(session_.TapKey(kind == 1 ? XK_Home : XK_End));
+    ASSERT_TRUE(session_.TapKey(XK_Home));
+    if (kind == 2) ASSERT_TRUE(session_.TapKey(XK_Down));
     ASSERT_TRUE(session_.TapKey(XK_Tab, /*shift=*/true));
     ASSERT_TRUE(session_.TypeText(path)) << "cannot type " << path;
     ASSERT_TRUE(session_.TapKey(XK_Return));

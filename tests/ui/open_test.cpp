@@ -1,0 +1,211 @@
+// Opening the standard formats, files named on the command line and dropped files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+
+#include "../common/watchdog.h"
+#include "Font_formats.h"
+#include "Form_main.h"
+#include "Ui_sheet.h"
+#include "ui_test_util.h"
+
+namespace {
+
+// A font of `count` glyphs `width` wide written as `format`.
+Bytes FormatBytes(tesvirk::Format format, int width, int count) {
+  tesvirk::Font font;
+  font.cellWidth = width;
+  font.bits = RandomBytes(static_cast<size_t>(count) * 2 * width, 81);
+  for (int i = 0; i < count; ++i)
+    font.unicode.push_back({static_cast<uint32_t>(0x20 + i), i});
+  Bytes out;
+  tesvirk::Warnings warnings;
+  if (tesvirk::WriteFont(font, format, {}, out, warnings)) return {};
+  return out;
+}
+
+const char* const WrongFormat = notice::WrongFormat;
+
+}  // namespace
+
+class OpenTest : public QObject, WindowFixture {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    Open();
+    good_ = RandomBytes(32 * 60, 91);
+    WriteBytes(Path("good.Fnt"), good_);
+  }
+  void cleanup() { Close(); }
+
+  // Each standard format opens with its kind from the file, through the dialog's entry or by
+  // name alone; broken files are told and leave the open font as it was.
+  void formats_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("told");
+    const QString none;
+    using F = tesvirk::Format;
+    QTest::newRow("PSF2 8x16, dialog") << "a.psf" << int(F::Psf2) << 8 << 3 << none;
+    QTest::newRow("PSF2 16x16, by name") << "a.psfu" << int(F::Psf2) << 16 << 0 << none;
+    QTest::newRow("BDF 16x16, dialog") << "a.bdf" << int(F::Bdf) << 16 << 4 << none;
+    QTest::newRow("BDF 8x16, by name") << "a.bdf" << int(F::Bdf) << 8 << 0 << none;
+    QTest::newRow("hex, dialog") << "a.hex" << int(F::Hex) << 16 << 5 << none;
+    QTest::newRow("PSF without its name, by content") << "font" << int(F::Psf2) << 8 << 0 << none;
+    QTest::newRow("broken PSF") << "broken.psf" << -1 << 8 << 3 << WrongFormat;
+    QTest::newRow("BDF cut short") << "short.bdf" << -2 << 8 << 4 << WrongFormat;
+    QTest::newRow("a raw file under the PSF entry") << "raw.psf" << -3 << 8 << 3 << WrongFormat;
+    QTest::newRow("empty hex") << "empty.hex" << -4 << 8 << 5
+                               << "파일에 온전한 글꼴이 하나도 없습니다.";
+  }
+
+  void formats() {
+    QFETCH(QString, name);
+    QFETCH(int, format);
+    QFETCH(int, width);
+    QFETCH(int, filter);
+    QFETCH(QString, told);
+    Accept(window_->Dial_Open, Path("good.Fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+
+    Bytes bytes;
+    if (format >= 0) bytes = FormatBytes(tesvirk::Format(format), width, 40);
+    if (format == -1) bytes = {0x72, 0xb5, 0x4a, 0x86, 0, 0, 0, 0, 99, 0, 0, 0};
+    if (format == -2) {
+      bytes = FormatBytes(tesvirk::Format::Bdf, 8, 40);
+      bytes.resize(bytes.size() / 2);
+    }
+    if (format == -3) bytes = RandomBytes(32 * 4, 5);
+    QVERIFY(format < 0 || !bytes.empty());
+    const std::string path = Path(name.toStdString());
+    WriteBytes(path, bytes);
+    bool kindAsked = false;
+    window_->KindResponder = [&](int64_t, int) {
+      kindAsked = true;
+      return 0;
+    };
+    if (filter == 0) {
+      window_->OpenNamed({path});
+    } else {
+      Accept(window_->Dial_Open, path, filter);
+      window_->Btn_LoadClick(nullptr);
+    }
+
+    QCOMPARE(notices_->seen, Told(told.toStdString()));
+    QVERIFY(!kindAsked);
+    if (told.isEmpty()) {
+      QCOMPARE(FontStore.GetKind(), width / 8);
+      QCOMPARE(FontStore.GetCount(), 40);
+      QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("40"));
+      QCOMPARE(window_->Sb_Font->Glyphs().count, 40);
+    } else {
+      QCOMPARE(FontStore.GetKind(), 2);
+      QCOMPARE(FontStore.GetCount(), 60);
+      QCOMPARE(window_->Sb_Font->Glyphs().count, 60);
+    }
+  }
+
+  // A raw file named without the dialog asks its kind, preselected from its size.
+  void rawFileAsksItsKind_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("suggested");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("count");
+    QTest::newRow("4096: a PC font") << 4096 << 1 << 1 << 256;
+    QTest::newRow("11520: 16x16 jamo") << 11520 << 2 << 2 << 360;
+    QTest::newRow("48: only 16-byte glyphs fit") << 48 << 1 << 1 << 3;
+    QTest::newRow("2 MiB: a 16x16 plane") << (2 << 20) << 2 << 2 << 65536;
+    QTest::newRow("answered against the suggestion") << 4096 << 1 << 2 << 128;
+    QTest::newRow("cancelled") << 4096 << 1 << 0 << 60;
+  }
+
+  void rawFileAsksItsKind() {
+    QFETCH(int, size);
+    QFETCH(int, suggested);
+    QFETCH(int, answer);
+    QFETCH(int, count);
+    Accept(window_->Dial_Open, Path("good.Fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    WriteBytes(Path("raw.Fnt"), RandomBytes(static_cast<size_t>(size), 3));
+    int asked = 0;
+    window_->KindResponder = [&](int64_t askedSize, int offered) {
+      ++asked;
+      if (askedSize != size || offered != suggested) return -1;
+      return answer;
+    };
+    window_->OpenNamed({Path("raw.Fnt")});
+    QCOMPARE(asked, 1);
+    QCOMPARE(FontStore.GetCount(), count);
+    QVERIFY(notices_->seen.empty());
+  }
+
+  // What is dropped: each case is told, and the font that was open stays when nothing opens.
+  void drops_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<int>("count");
+    const QString cannotOpen = QString::fromUtf8(notice::CannotOpen);
+    QTest::newRow("a font") << "font" << QString() << 30;
+    QTest::newRow("a folder") << "folder" << cannotOpen << 60;
+    QTest::newRow("a FIFO") << "fifo" << cannotOpen << 60;
+    QTest::newRow("a device") << "device" << cannotOpen << 60;
+    QTest::newRow("a vanished file") << "vanished" << cannotOpen << 60;
+    QTest::newRow("a web address") << "web"
+                                   << "파일만 열 수 있습니다." << 60;
+    QTest::newRow("many files") << "many"
+                                << "여러 파일 가운데 첫 파일만 열었습니다: b.psf" << 30;
+  }
+
+  void drops() {
+    QFETCH(QString, what);
+    QFETCH(QString, told);
+    QFETCH(int, count);
+    Accept(window_->Dial_Open, Path("good.Fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    WriteBytes(Path("b.psf"), FormatBytes(tesvirk::Format::Psf2, 16, 30));
+    ::mkfifo(Path("pipe").c_str(), 0600);
+    fs::create_directory(Path("folder"));
+    window_->KindResponder = [](int64_t, int) { return 2; };
+
+    QList<QUrl> urls;
+    if (what == "font") urls << QUrl::fromLocalFile(QString::fromStdString(Path("b.psf")));
+    if (what == "folder") urls << QUrl::fromLocalFile(QString::fromStdString(Path("folder")));
+    if (what == "fifo") urls << QUrl::fromLocalFile(QString::fromStdString(Path("pipe")));
+    if (what == "device") urls << QUrl::fromLocalFile(QStringLiteral("/dev/zero"));
+    if (what == "vanished") urls << QUrl::fromLocalFile(QString::fromStdString(Path("gone.Fnt")));
+    if (what == "web") urls << QUrl(QStringLiteral("https://example.org/font.psf"));
+    if (what == "many")
+      urls << QUrl::fromLocalFile(QString::fromStdString(Path("b.psf")))
+           << QUrl::fromLocalFile(QString::fromStdString(Path("good.Fnt")));
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window_.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, {});
+    {
+      Watchdog watchdog("the drop", std::chrono::seconds(10));
+      QApplication::sendEvent(window_.get(), &drop);
+      QTRY_VERIFY(!notices_->seen.empty() || FontStore.GetCount() != 60);
+      QTest::qWait(10);
+    }
+    QCOMPARE(notices_->seen, Told(told.toStdString()));
+    QCOMPARE(FontStore.GetCount(), count);
+    QCOMPARE(window_->Sb_Font->Glyphs().count, count);
+    QCOMPARE(window_->Panel_FontNumber->text(), QString::number(count));
+  }
+
+ private:
+  Bytes good_;
+};
+
+TESVIRK_WIDGET_TEST_MAIN(OpenTest)
+#include "open_test.moc"
