@@ -27,6 +27,7 @@
 #include "File_io.h"
 #include "Font_formats.h"
 #include "Gfx_bitmap.h"
+#include "Png_sheet.h"
 #include "Ui_app.h"
 #include "Ui_controls.h"
 #include "Ui_dialogs.h"
@@ -159,6 +160,8 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Menu_Hex = AddCommand(N2, QStringLiteral("Menu_Hex"), QStringLiteral("16진수로 보기"),
                         QKeySequence(), &TMainWin::Menu_HexClick);
   Menu_Hex->setCheckable(true);
+  Menu_Export = AddCommand(N2, QStringLiteral("Menu_Export"), QStringLiteral("내보내기"),
+                           QKeySequence(Qt::CTRL | Qt::Key_E), &TMainWin::Menu_ExportClick);
 
   Panel_BtnBox = new TPanel(client_, QStringLiteral("Panel_BtnBox"), QRect(0, 0, 792, 41));
   Btn_Load = new TSpeedButton(Panel_BtnBox, QStringLiteral("Btn_Load"), QRect(8, 8, 29, 25),
@@ -173,6 +176,12 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
       QStringLiteral("1 Byte 글꼴|*.Fnt|2 Byte 글꼴|*.Fnt|PSF 글꼴|*.psf;*.psfu;*.psf.gz;*.psfu.gz|"
                      "BDF 글꼴|*.bdf|Unifont hex 글꼴|*.hex"),
       2, QStringLiteral("Fnt"));
+  Dial_Export = new TFileDialog(
+      this, QStringLiteral("Dial_Export"), TFileDialog::Save, QStringLiteral("내보내기"),
+      QStringLiteral(
+          "PNG 그림 (지금 배율)|*.png|PNG 그림 (1배)|*.png|PSF2 글꼴|*.psf|BDF 글꼴|*.bdf|"
+          "Unifont hex 글꼴|*.hex"),
+      1, QStringLiteral("png"));
   Dial_Save = new TFileDialog(this, QStringLiteral("Dial_Save"), TFileDialog::Save,
                               QStringLiteral("글꼴 저장하기"), QStringLiteral("글꼴파일|*.Fnt"), 1,
                               QStringLiteral("Fnt"));
@@ -347,6 +356,46 @@ void TMainWin::Menu_GoToClick(QObject*) {
 void TMainWin::Menu_HexClick(QObject*) {
   Panel_FontNumber->setText(NumberText(FontStore.GetCount()));
   ShowNumbers();
+}
+
+void TMainWin::Menu_ExportClick(QObject*) {
+  if (!FontStore.IsLoaded()) {
+    ShowNotice(notice::Caption, "%s", "저장할 글꼴이 없습니다.");
+    return;
+  }
+  if (!Dial_Export->Execute()) return;
+  const int entry = Dial_Export->FilterIndex;
+  const tesvirk::GlyphView& glyphs = Sb_Font->Glyphs();
+  tesvirk::Problem problem;
+  {
+    BusyCursor busy;
+    if (entry <= 2) {
+      tesvirk::SheetLayout layout;
+      layout.scale = entry == 1 ? Sb_Font->Zoom() : 1;
+      problem = tesvirk::ReplaceFileWith(Dial_Export->FileName, [&](const tesvirk::ByteSink& sink) {
+        return tesvirk::WritePngSheet(glyphs, layout, sink);
+      });
+    } else {
+      tesvirk::Font font;
+      font.cellWidth = glyphs.cellWidth;
+      font.bits.assign(glyphs.bits,
+                       glyphs.bits + static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes());
+      const tesvirk::Format format = entry == 3   ? tesvirk::Format::Psf2
+                                     : entry == 4 ? tesvirk::Format::Bdf
+                                                  : tesvirk::Format::Hex;
+      std::vector<uint8_t> bytes;
+      tesvirk::Warnings warnings;
+      problem = tesvirk::WriteFont(font, format, {}, bytes, warnings);
+      if (!problem) problem = tesvirk::ReplaceFile(Dial_Export->FileName, bytes);
+    }
+  }
+  if (!problem) return;
+  const char* text = notice::CannotWrite;
+  if (problem.status == tesvirk::Status::CannotCreate) text = notice::CannotCreate;
+  if (problem.status == tesvirk::Status::TooManyGlyphs ||
+      problem.status == tesvirk::Status::TooLarge)
+    text = "글꼴이 이 형식에 담기에는 너무 큽니다.";
+  ShowNotice(notice::Caption, "%s", text);
 }
 
 void TMainWin::Menu_LoadClick(QObject*) {

@@ -65,6 +65,8 @@ class TMainWin : public QMainWindow {
   QAction* Menu_ZoomReset;
   QAction* Menu_GoTo;
   QAction* Menu_Hex;
+  QAction* Menu_Export;
+  TFileDialog* Dial_Export;
   // Says how many bytes past the last whole glyph the open font's file has; empty when none.
   QLabel* Label_Tail;
 
@@ -85,6 +87,7 @@ class TMainWin : public QMainWindow {
   void Menu_ZoomResetClick(QObject* Sender);
   void Menu_GoToClick(QObject* Sender);
   void Menu_HexClick(QObject* Sender);
+  void Menu_ExportClick(QObject* Sender);
 
   // Opens `path` as a load does: kind `filterIndex` of the open dialog (1 and 2 raw, the
   // others a standard format), or 0 to go by the name and the content, asking the kind of a

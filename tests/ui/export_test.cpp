@@ -1,0 +1,106 @@
+// 기능 → 내보내기: the sheet as PNG and the font as PSF2, BDF or hex, read back; failures are
+// told and leave what was there.
+#include <unistd.h>
+
+#include <QImage>
+
+#include "Font_formats.h"
+#include "Form_main.h"
+#include "Ui_sheet.h"
+#include "ui_test_util.h"
+
+class ExportTest : public QObject, WindowFixture {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    Open();
+    font_ = RandomBytes(32 * 100, 101);
+    WriteBytes(Path("font.Fnt"), font_);
+    if (QByteArray(QTest::currentTestFunction()) == "nothingToExport") return;
+    Accept(window_->Dial_Open, Path("font.Fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+  }
+  void cleanup() { Close(); }
+
+  void formats_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("PNG at the zoom") << 1 << "sheet.png";
+    QTest::newRow("PNG at 1x") << 2 << "sheet1.png";
+    QTest::newRow("PSF2") << 3 << "font.psf";
+    QTest::newRow("BDF") << 4 << "font.bdf";
+    QTest::newRow("hex") << 5 << "font.hex";
+  }
+
+  void formats() {
+    QFETCH(int, entry);
+    QFETCH(QString, name);
+    window_->Sb_Font->SetZoom(3);
+    const std::string path = Path(name.toStdString());
+    Accept(window_->Dial_Export, path, entry);
+    window_->Menu_Export->trigger();
+    QVERIFY(notices_->seen.empty());
+
+    if (entry <= 2) {
+      const QImage image(QString::fromStdString(path));
+      const int scale = entry == 1 ? 3 : 1;
+      QCOMPARE(image.size(), QSize(768 * scale, 48 * scale));
+      // Glyph 49's top-left font pixel, as a square of the scale.
+      const bool ink = (font_[49 * 32] & 0x80) != 0;
+      QCOMPARE(qGray(image.pixel(16 * scale, 16 * scale)) == 0, ink);
+      return;
+    }
+    tesvirk::Font read;
+    tesvirk::Warnings warnings;
+    QVERIFY(!tesvirk::LoadFont(path, std::nullopt, {}, read, warnings));
+    QCOMPARE(read.cellWidth, 16);
+    QVERIFY(read.bits == font_);
+  }
+
+  void failuresKeepWhatWasThere_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("full disk") << "/dev/full" << QString::fromUtf8(notice::CannotWrite);
+    QTest::newRow("over a folder") << "folder" << QString::fromUtf8(notice::CannotCreate);
+    QTest::newRow("missing folder") << "missing/x.png" << QString::fromUtf8(notice::CannotCreate);
+    QTest::newRow("read-only folder")
+        << "readonly/x.png" << QString::fromUtf8(notice::CannotCreate);
+  }
+
+  void failuresKeepWhatWasThere() {
+    QFETCH(QString, target);
+    QFETCH(QString, told);
+    if (target.startsWith("readonly") && ::geteuid() == 0)
+      QSKIP("root writes into a read-only folder");
+    fs::create_directory(Path("folder"));
+    fs::create_directory(Path("readonly"));
+    fs::permissions(Path("readonly"), fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string path =
+        target.startsWith('/') ? target.toStdString() : Path(target.toStdString());
+    for (int entry : {1, 3}) {
+      notices_->seen.clear();
+      Accept(window_->Dial_Export, path, entry);
+      window_->Menu_Export->trigger();
+      QCOMPARE(notices_->seen, Told(told.toStdString()));
+    }
+    QVERIFY(fs::is_directory(Path("folder")));
+    QVERIFY(fs::is_empty(Path("readonly")));
+    fs::permissions(Path("readonly"), fs::perms::owner_all);
+    QCOMPARE(FontStore.GetCount(), 100);
+  }
+
+  void nothingToExport() {
+    bool asked = false;
+    window_->Dial_Export->Responder = [&](TFileDialog&) { return asked = true, false; };
+    window_->Menu_Export->trigger();
+    QVERIFY(!asked);
+    QCOMPARE(notices_->seen, Told("저장할 글꼴이 없습니다."));
+  }
+
+ private:
+  Bytes font_;
+};
+
+TESVIRK_WIDGET_TEST_MAIN(ExportTest)
+#include "export_test.moc"
