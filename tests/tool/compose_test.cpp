@@ -100,6 +100,22 @@ TEST_F(ComposeTool, TextIsDrawnWithTheLatinCompanion) {
   }
 }
 
+// Syllables of a font drawn like real jamo, looked at and kept: each piece where its set puts it.
+TEST_F(ComposeTool, SyllablesLookAsCheckedByEye) {
+  WriteBytes(dir_ / "shaped.fnt", jamo_fonts::ShapedFont(Layout8()));
+  const ToolResult run =
+      RunTool({"compose", "--text", "가각고곡과귀남몽왕", "shaped.fnt", "eye.png"}, dir_);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const QImage made(QString::fromStdString(dir_ / "eye.png"));
+  const QImage kept(QStringLiteral(TESVIRK_FIXTURES "/hangul_pieces_in_place_8x4x4.png"));
+  ASSERT_EQ(kept.size(), QSize(9 * 16, 16));
+  ASSERT_EQ(made.size(), kept.size());
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < kept.width(); ++x)
+      ASSERT_EQ(qGray(made.pixel(x, y)), qGray(kept.pixel(x, y))) << x << "," << y;
+  }
+}
+
 TEST_F(ComposeTool, LayoutFromSizeHeaderOrChoice) {
   Bytes withHeader = {'H', 'D'};
   withHeader.insert(withHeader.end(), jamo_.begin(), jamo_.end());
