@@ -310,6 +310,17 @@ TEST_F(WindowTest, QuitButtonEndsTheProgramCleanly) {
   ExpectCleanExit("pressing the quit button");
 }
 
+// A PSF2 font of `count` solid 16 x 16 glyphs: its kind comes from the file, so nothing is asked.
+fs::path WriteSolidPsf(const fs::path& path, uint32_t count) {
+  std::string bytes = {'\x72', '\xb5', '\x4a', '\x86'};
+  for (const uint32_t field : {0u, 32u, 0u, count, 32u, 16u, 16u})
+    for (int k = 0; k < 4; ++k)
+      bytes += static_cast<char>(field >> (8 * k));
+  bytes += std::string(32 * count, '\xff');
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
 // A font named on the command line opens as a load does; Qt's own options are not taken for it.
 TEST_F(WindowTest, CommandLineOpensTheFont) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -317,17 +328,36 @@ TEST_F(WindowTest, CommandLineOpensTheFont) {
   ASSERT_TRUE(session_.SendDeleteWindow(window_));
   ExpectCleanExit("WM_DELETE_WINDOW");
 
-  // A PSF2 font of 96 solid 16 x 16 glyphs: its kind comes from the file, so nothing is asked.
-  const fs::path font = work_ / "named.psf";
-  std::string bytes = {'\x72', '\xb5', '\x4a', '\x86'};
-  for (const uint32_t field : {0u, 32u, 0u, 96u, 32u, 16u, 16u})
-    for (int k = 0; k < 4; ++k)
-      bytes += static_cast<char>(field >> (8 * k));
-  bytes += std::string(32 * 96, '\xff');
-  std::ofstream(font, std::ios::binary) << bytes;
+  const fs::path font = WriteSolidPsf(work_ / "named.psf", 96);
   ASSERT_NO_FATAL_FAILURE(StartProgram({font.string()}));
   const Shot opened = SettledGrab(kScrollArea);
   EXPECT_FALSE(opened.pixels == plain.pixels) << "the font was not shown";
+  ASSERT_TRUE(session_.SendDeleteWindow(window_));
+  ExpectCleanExit("WM_DELETE_WINDOW");
+}
+
+// Ctrl+= zooms the sheet in, Ctrl+0 back to its first look; End frames the last glyph and
+// shows its number.
+TEST_F(WindowTest, ZoomAndKeysOnTheSheet) {
+  const fs::path font = WriteSolidPsf(work_ / "zoom.psf", 96);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({font.string()}));
+  // A click on the information bar, off the sheet, gives the window the keyboard.
+  ClickClient(Rect{kInfoBar.x + 600, kInfoBar.y + 10, 20, 20});
+  const Shot plain = SettledGrab(kScrollArea);
+  const Shot cellBefore = SettledGrab(kCellPanel);
+
+  ASSERT_TRUE(session_.TapKey(XK_equal, false, true));
+  const Shot zoomed = SettledGrab(kScrollArea);
+  EXPECT_FALSE(zoomed.pixels == plain.pixels) << "Ctrl+= changed nothing" << Picture("zoom-in");
+  ASSERT_TRUE(session_.TapKey(XK_0, false, true));
+  EXPECT_TRUE(SettledGrab(kScrollArea).pixels == plain.pixels)
+      << "Ctrl+0 did not bring the first look back" << Picture("zoom-reset");
+
+  ASSERT_TRUE(session_.TapKey(XK_End));
+  EXPECT_FALSE(SettledGrab(kCellPanel).pixels == cellBefore.pixels)
+      << "End showed no glyph number" << Picture("end-key");
+  EXPECT_FALSE(SettledGrab(kScrollArea).pixels == plain.pixels)
+      << "End framed nothing" << Picture("end-frame");
   ASSERT_TRUE(session_.SendDeleteWindow(window_));
   ExpectCleanExit("WM_DELETE_WINDOW");
 }

@@ -524,15 +524,18 @@ std::optional<std::pair<unsigned, bool>> Session::KeyFor(unsigned long keysym) {
   return std::make_pair(code, false);
 }
 
-bool Session::TapKey(unsigned long keysym, bool shift) {
+bool Session::TapKey(unsigned long keysym, bool shift, bool control) {
   const auto key = KeyFor(keysym);
   if (!key) return false;
   const KeyCode shiftKey = XKeysymToKeycode(display_, XK_Shift_L);
+  const KeyCode controlKey = XKeysymToKeycode(display_, XK_Control_L);
   const bool withShift = shift || key->second;
+  if (control) XTestFakeKeyEvent(display_, controlKey, True, CurrentTime);
   if (withShift) XTestFakeKeyEvent(display_, shiftKey, True, CurrentTime);
   XTestFakeKeyEvent(display_, key->first, True, CurrentTime);
   XTestFakeKeyEvent(display_, key->first, False, CurrentTime);
   if (withShift) XTestFakeKeyEvent(display_, shiftKey, False, CurrentTime);
+  if (control) XTestFakeKeyEvent(display_, controlKey, False, CurrentTime);
   Flush();
   std::this_thread::sleep_for(Millis(5));
   return true;

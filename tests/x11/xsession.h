@@ -159,7 +159,7 @@ class Session {
   void ReleaseButton(unsigned button);
   void Click(int x, int y, unsigned button = 1);
   // Presses and releases `keysym`, holding Shift around it when `shift`.
-  bool TapKey(unsigned long keysym, bool shift = false);
+  bool TapKey(unsigned long keysym, bool shift = false, bool control = false);
   // Types printable ASCII (and \n as Return, \t as Tab), with Shift where the keymap needs it.
   // False, having typed nothing, when a character has no key.
   bool TypeText(std::string_view text);
