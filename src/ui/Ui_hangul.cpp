@@ -352,6 +352,11 @@ void THangulPanel::showEvent(QShowEvent* event) {
 void THangulPanel::hideEvent(QHideEvent* event) {
   QDockWidget::hideEvent(event);
   watch_->stop();
+}
+
+void THangulPanel::closeEvent(QCloseEvent* event) {
+  QDockWidget::closeEvent(event);
+  // Not on hiding: a window being destroyed hides its children, and its sheet is going too.
   Shielded([this] { source_.Host().MarkPieces({}); });
 }
 

@@ -142,6 +142,7 @@ class THangulPanel : public QDockWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void LoadLatin();
