@@ -498,6 +498,7 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
   if (!loaded) return false;
 
   fontFile_ = path;
+  fontFileRaw_ = filterIndex == 1 || filterIndex == 2;
   Image_Char->SetWidth(FontStore.GetKind() * 8);
   Panel_Char->resize(Image_Char->Width() + 2, Panel_Char->height());
   const int tail = FontStore.GetTailBytes();
@@ -547,9 +548,13 @@ void TMainWin::Menu_SaveClick(QObject*) {
   }
   if (!Dial_Save->Execute()) return;
   const int tail = FontStore.GetTailBytes();
-  if (tail != 0 && SameFile(Dial_Save->FileName, fontFile_)) {
+  if ((tail != 0 || !fontFileRaw_) && SameFile(Dial_Save->FileName, fontFile_)) {
     const QString question =
-        QStringLiteral("이 파일에 저장하면 끝의 %1바이트가 없어집니다. 저장할까요?").arg(tail);
+        fontFileRaw_
+            ? QStringLiteral("이 파일에 저장하면 끝의 %1바이트가 없어집니다. 저장할까요?").arg(tail)
+            : QStringLiteral(
+                  "이 파일에 저장하면 글꼴 바이트만 남고 원래 형식의 머리말과 정보가 "
+                  "없어집니다. 저장할까요?");
     if (Application == nullptr ||
         !Application->Question(question, QString::fromUtf8(notice::Caption)))
       return;

@@ -135,6 +135,8 @@ class TMainWin : public QMainWindow {
   QWidget* client_;
   // The file the held font was read from, as the open dialog named it.
   std::string fontFile_;
+  // False when that file is a PSF, BDF or hex font, which raw bytes saved over it would end.
+  bool fontFileRaw_ = true;
 };
 
 // The one main window, once start-up has made it.

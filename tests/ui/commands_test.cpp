@@ -155,6 +155,46 @@ class CommandsTest : public QObject, WindowFixture {
                                        Notice(notice::NothingToSave)}));
   }
 
+  // Raw bytes saved over the PSF, BDF or hex file the font came from would end that format:
+  // the window asks first, and only there.
+  void rawSaveOverAStandardFontAsksFirst() {
+    const std::string hex =
+        "0041:00000000183C66C3C3FFC3C3C3000000\n0042:00FC666666FC666666FC000000000000\n";
+    WriteBytes(Path("two.hex"), Bytes(hex.begin(), hex.end()));
+    Accept(window_->Dial_Open, Path("two.hex"), 5);
+    window_->Btn_LoadClick(nullptr);
+    QCOMPARE(FontStore.GetCount(), 2);
+
+    struct {
+      std::string target;
+      const char* answer;  // nullptr: no question may come
+      bool written;
+    } saves[] = {{Path("two.hex"), "아니요", false},
+                 {Path("elsewhere.fnt"), nullptr, true},
+                 {Path("two.hex"), "예", true}};
+    for (const auto& save : saves) {
+      QString asked;
+      if (save.answer != nullptr)
+        OnNextModal([&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          QVERIFY(box != nullptr);
+          asked = box->text();
+          for (QAbstractButton* button : box->buttons())
+            if (button->text() == QString::fromUtf8(save.answer)) button->click();
+        });
+      Accept(window_->Dial_Save, save.target);
+      window_->Btn_SaveClick(nullptr);
+      if (save.answer != nullptr)
+        QCOMPARE(asked, QStringLiteral("이 파일에 저장하면 글꼴 바이트만 남고 원래 형식의 "
+                                       "머리말과 정보가 없어집니다. 저장할까요?"));
+      const Bytes kept(hex.begin(), hex.end());
+      if (save.written)
+        QCOMPARE(ReadBytes(save.target).size(), size_t{2 * 16});
+      else
+        QVERIFY(ReadBytes(save.target) == kept);
+    }
+  }
+
   // Bytes past the last whole glyph are named in the information bar, and saving over the
   // very file they would be lost from asks first.
   void tailBytesAreToldAndAskedAbout() {
