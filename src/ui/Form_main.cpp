@@ -158,7 +158,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Menu_GoTo = AddCommand(N2, QStringLiteral("Menu_GoTo"), QStringLiteral("글꼴 번호로 가기"),
                          QKeySequence(Qt::CTRL | Qt::Key_G), &TMainWin::Menu_GoToClick);
   Menu_Hex = AddCommand(N2, QStringLiteral("Menu_Hex"), QStringLiteral("16진수로 보기"),
-                        QKeySequence(), &TMainWin::Menu_HexClick);
+                        QKeySequence(Qt::CTRL | Qt::Key_H), &TMainWin::Menu_HexClick);
   Menu_Hex->setCheckable(true);
   Menu_Export = AddCommand(N2, QStringLiteral("Menu_Export"), QStringLiteral("내보내기"),
                            QKeySequence(Qt::CTRL | Qt::Key_E), &TMainWin::Menu_ExportClick);

@@ -300,6 +300,13 @@ class ViewTest : public QObject, WindowFixture {
     QCOMPARE(window_->Panel_CurrNumber->geometry(), designed);
   }
 
+  void everyFunctionHasAKey() {
+    for (QAction* item : window_->N2->actions()) {
+      if (item->isSeparator()) continue;
+      QVERIFY2(!item->shortcut().isEmpty(), qPrintable(item->text()));
+    }
+  }
+
   void fileShortcuts() {
     int asked = 0;
     window_->Dial_Open->Responder = [&](TFileDialog&) { return ++asked, false; };
