@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -279,6 +281,22 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes
   for (const std::string& change : changes)
     if (change.find('=') != std::string::npos) result.push_back(change);
   return result;
+}
+
+std::string FileUri(const std::string& path) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::strchr("-._~/", c) != nullptr) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += digits[byte >> 4];
+      uri += digits[byte & 15];
+    }
+  }
+  return uri;
 }
 
 std::string FindOnPath(const std::string& program) {
@@ -603,6 +621,140 @@ bool Session::SendDeleteWindow(::Window window) {
   const Status sent = XSendEvent(display_, window, False, NoEventMask, &event);
   Flush();
   return sent != 0;
+}
+
+std::optional<std::pair<::Window, long>> Session::DropTargetAt(int x, int y) {
+  const Atom aware = XInternAtom(display_, "XdndAware", False);
+  ::Window window = Root();
+  int fromX = x, fromY = y;
+  for (;;) {
+    int inX = 0, inY = 0;
+    ::Window child = None;
+    if (!XTranslateCoordinates(display_, window, window, fromX, fromY, &inX, &inY, &child) ||
+        child == None)
+      return std::nullopt;
+    ::Window ignored = None;
+    XTranslateCoordinates(display_, window, child, fromX, fromY, &fromX, &fromY, &ignored);
+    window = child;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, aware, 0, 1, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+      const long version = count == 1 && format == 32 ? *reinterpret_cast<long*>(data) : -1;
+      XFree(data);
+      if (version >= 0) return std::make_pair(window, version);
+    }
+  }
+}
+
+std::string Session::DropUris(const std::vector<std::string>& uris, int x, int y, Millis limit) {
+  const auto target = DropTargetAt(x, y);
+  if (!target)
+    return "no window that takes drops at " + std::to_string(x) + "," + std::to_string(y);
+  // Versions below 3 put XdndAware elsewhere and are long gone.
+  if (target->second < 3) return "the target speaks XDND version " + std::to_string(target->second);
+  const long version = std::min(target->second, 5L);
+  const auto atom = [this](const char* name) { return XInternAtom(display_, name, False); };
+  const Atom selection = atom("XdndSelection");
+  const Atom uriList = atom("text/uri-list");
+  const Atom targets = atom("TARGETS");
+  const Atom copy = atom("XdndActionCopy");
+  std::string data;
+  for (const std::string& uri : uris)
+    data += uri + "\r\n";
+
+  const ::Window source = XCreateSimpleWindow(display_, Root(), -10, -10, 1, 1, 0, 0, 0);
+  struct Destroy {
+    ::Display* display;
+    ::Window window;
+    ~Destroy() {
+      XDestroyWindow(display, window);
+      XSync(display, False);
+    }
+  } destroy{display_, source};
+  XSetSelectionOwner(display_, selection, source, CurrentTime);
+  if (XGetSelectionOwner(display_, selection) != source) return "cannot own the XdndSelection";
+
+  const auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target->first;
+    event.xclient.message_type = atom(message);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(source);
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    event.xclient.data.l[3] = l3;
+    event.xclient.data.l[4] = l4;
+    XSendEvent(display_, target->first, False, NoEventMask, &event);
+    Flush();
+  };
+  // Answers the target's requests for the data until a client message `awaited` comes; false
+  // when none comes in time.
+  const auto deadline = Clock::now() + limit;
+  const auto serveUntil = [&](const char* awaited, XClientMessageEvent* got) {
+    const Atom wanted = atom(awaited);
+    for (;;) {
+      while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == ClientMessage && event.xclient.window == source &&
+            event.xclient.message_type == wanted) {
+          *got = event.xclient;
+          return true;
+        }
+        if (event.type != SelectionRequest || event.xselectionrequest.selection != selection)
+          continue;
+        const XSelectionRequestEvent& request = event.xselectionrequest;
+        XEvent answer{};
+        answer.xselection.type = SelectionNotify;
+        answer.xselection.requestor = request.requestor;
+        answer.xselection.selection = request.selection;
+        answer.xselection.target = request.target;
+        answer.xselection.time = request.time;
+        // A requestor from before ICCCM names no property: the target stands for it.
+        const Atom property = request.property != None ? request.property : request.target;
+        answer.xselection.property = property;
+        if (request.target == uriList) {
+          XChangeProperty(display_, request.requestor, property, uriList, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(data.data()),
+                          static_cast<int>(data.size()));
+        } else if (request.target == targets) {
+          const long offered[] = {static_cast<long>(targets), static_cast<long>(uriList)};
+          XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(offered), 2);
+        } else {
+          answer.xselection.property = None;
+        }
+        XSendEvent(display_, request.requestor, False, NoEventMask, &answer);
+        Flush();
+      }
+      const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd waiting{ConnectionNumber(display_), POLLIN, 0};
+      ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 50)));
+    }
+  };
+
+  send("XdndEnter", version << 24, static_cast<long>(uriList), None, None);
+  send("XdndPosition", 0, (static_cast<long>(x) << 16) | y, CurrentTime, static_cast<long>(copy));
+  XClientMessageEvent status{};
+  if (!serveUntil("XdndStatus", &status)) {
+    send("XdndLeave", 0, 0, 0, 0);
+    return "no XdndStatus within " + std::to_string(limit.count()) + " ms";
+  }
+  if ((status.data.l[1] & 1) == 0) {
+    send("XdndLeave", 0, 0, 0, 0);
+    return "the target does not take the drop";
+  }
+  send("XdndDrop", 0, CurrentTime, 0, 0);
+  XClientMessageEvent finished{};
+  if (!serveUntil("XdndFinished", &finished))
+    return "no XdndFinished within " + std::to_string(limit.count()) + " ms";
+  return {};
 }
 
 }  // namespace xsession

@@ -100,6 +100,10 @@ class Child {
 // removes.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes);
 
+// The file: URI of an absolute path, with every byte but the unreserved ones and '/'
+// percent-encoded.
+std::string FileUri(const std::string& path);
+
 // Where `program` is found on PATH, or empty.
 std::string FindOnPath(const std::string& program);
 
@@ -171,11 +175,20 @@ class Session {
   // Asks the window to close the way a window manager's close box does.
   bool SendDeleteWindow(::Window window);
 
+  // Drags `uris` (as text/uri-list) from a window of this client onto the screen point
+  // (x, y) and drops them there, as a file manager does through XDND: enter, position, the
+  // target's status, drop, the data asked for through the XdndSelection, finished. Empty
+  // when the target took the drop and said it was finished within `limit`, else what went
+  // wrong.
+  std::string DropUris(const std::vector<std::string>& uris, int x, int y, Millis limit);
+
  private:
   // The key that gives `keysym`, and whether Shift is needed for it.
   std::optional<std::pair<unsigned, bool>> KeyFor(unsigned long keysym);
   std::optional<::Window> FindNow(const std::string& title);
   void Flush();
+  // The top-level window at the screen point that takes drops, and its XDND version.
+  std::optional<std::pair<::Window, long>> DropTargetAt(int x, int y);
 
   ::Display* display_ = nullptr;
 };
