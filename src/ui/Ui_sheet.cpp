@@ -143,13 +143,15 @@ void TSheetArea::SetGlyphs(const tesvirk::GlyphView& glyphs) {
   horizontalScrollBar()->setValue(0);
   verticalScrollBar()->setValue(0);
   Arrange();
-  FollowPointer();
 }
 
 void TSheetArea::PlaceContent(int64_t left, int64_t top) {
   left_ = left;
   top_ = top;
   Arrange();
+  // Only now is the sheet where it will be seen: a new font, or a window of a new size, puts
+  // another glyph under a pointer at rest.
+  FollowPointer();
 }
 
 void TSheetArea::Arrange() {
