@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "File_io.h"
+#include "File_map.h"
 #include "Font_draw.h"
 
 #include "Gfx_bitmap.h"
@@ -122,6 +123,19 @@ const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterInde
   const uint64_t memory = PhysicalMemory();
   if (memory != 0 && bytes + sheetBytes > memory) return notice::OutOfMemory;
 
+  // A large file is shown before it is read: copying it alone would keep the window waiting.
+  if (bytes >= TFontStore::MapAtBytes) {
+    uint8_t* mapped = tesvirk::MapFile(fd, bytes);
+    const int kept = mapped == nullptr ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (kept >= 0) {
+      (store.Kind == 1 ? store.Glyphs1Byte : store.Glyphs2Byte) = mapped;
+      store.MappedBytes = bytes;
+      store.MappedFile = kept;
+      return nullptr;
+    }
+    tesvirk::UnmapFile(mapped, bytes);
+  }
+
   uint8_t* glyphs = new (std::nothrow) uint8_t[bytes];
   if (glyphs == nullptr) return notice::OutOfMemory;
   (store.Kind == 1 ? store.Glyphs1Byte : store.Glyphs2Byte) = glyphs;
@@ -150,6 +164,8 @@ TSheetHost* SheetHost() {
 }
 
 bool TFontStore::Load(const char* fileName, int32_t filterIndex) {
+  // A font still reading is read in first, so that only one font is ever kept to go back to.
+  ReadAll();
   TFontStore loaded;
   if (const char* failure = ReadFont(loaded, fileName, filterIndex)) {
     loaded.Clear();
@@ -157,6 +173,13 @@ bool TFontStore::Load(const char* fileName, int32_t filterIndex) {
   }
   std::swap(*this, loaded);
   if (sheetHost == nullptr || DrawSheet(sheetHost->SheetImage())) {
+    if (IsReading() && loaded.IsLoaded()) {
+      Previous = new (std::nothrow) TFontStore;
+      if (Previous != nullptr) {
+        std::swap(*Previous, loaded);
+        return true;
+      }
+    }
     loaded.Clear();
     return true;
   }
@@ -171,7 +194,43 @@ bool TFontStore::Load(const char* fileName, int32_t filterIndex) {
   return Refuse(notice::OutOfMemory);
 }
 
+bool TFontStore::ReadOn(size_t bytes) {
+  if (!IsReading()) return true;
+  auto* glyphs = const_cast<uint8_t*>(HeldGlyphs(*this));
+  const size_t count = std::clamp<size_t>(bytes, 1, MappedBytes - ReadBytes);
+  switch (tesvirk::CopyMappedBytes(MappedFile, glyphs, MappedBytes, ReadBytes, count)) {
+    case tesvirk::CopyResult::Copied:
+      ReadBytes += count;
+      break;
+    case tesvirk::CopyResult::Shrunk:
+      ReadBytes = MappedBytes;
+      break;
+    case tesvirk::CopyResult::Failed: {
+      TFontStore* previous = std::exchange(Previous, nullptr);
+      Clear();
+      if (previous != nullptr) {
+        std::swap(*this, *previous);
+        delete previous;
+      }
+      if (sheetHost != nullptr) DrawSheet(sheetHost->SheetImage());
+      return Refuse(notice::CannotOpen);
+    }
+  }
+  if (ReadBytes < MappedBytes) return true;
+  ::close(std::exchange(MappedFile, -1));
+  if (Previous != nullptr) {
+    Previous->Clear();
+    delete std::exchange(Previous, nullptr);
+  }
+  return true;
+}
+
+bool TFontStore::ReadAll() {
+  return ReadOn(MappedBytes);
+}
+
 bool TFontStore::Save(const char* fileName) {
+  if (!ReadAll()) return false;
   if (!IsLoaded()) return false;
   const size_t bytes = static_cast<size_t>(Count) * (Kind == 1 ? 16u : 32u);
   const tesvirk::Problem problem = tesvirk::ReplaceFile(fileName, {HeldGlyphs(*this), bytes});
@@ -200,8 +259,21 @@ bool TFontStore::Hold(const uint8_t* glyphs, int32_t count, int32_t kind) {
 }
 
 void TFontStore::Clear() {
-  if (Kind == 1 && Glyphs1Byte != nullptr) delete[] Glyphs1Byte;
-  if (Kind == 2 && Glyphs2Byte != nullptr) delete[] Glyphs2Byte;
+  if (MappedBytes != 0) {
+    tesvirk::UnmapFile(const_cast<uint8_t*>(HeldGlyphs(*this)), MappedBytes);
+  } else {
+    if (Kind == 1 && Glyphs1Byte != nullptr) delete[] Glyphs1Byte;
+    if (Kind == 2 && Glyphs2Byte != nullptr) delete[] Glyphs2Byte;
+  }
+  if (MappedFile >= 0) ::close(MappedFile);
+  if (Previous != nullptr) {
+    Previous->Clear();
+    delete Previous;
+  }
+  MappedBytes = 0;
+  ReadBytes = 0;
+  MappedFile = -1;
+  Previous = nullptr;
   Glyphs1Byte = nullptr;
   Glyphs2Byte = nullptr;
   Kind = 0;

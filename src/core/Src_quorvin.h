@@ -6,6 +6,7 @@
 // belongs to no glyph.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class TImage;
@@ -38,14 +39,30 @@ struct TFontStore {
   int32_t CellWidth = 0;
   int32_t CellHeight = 0;
   int32_t TailBytes = 0;  // bytes of the file past its last whole glyph, not held
+  // A large font is shown from a mapping of its file before it is read; the mapping is made
+  // the program's own copy in steps (ReadOn), and the font held before stays until then.
+  size_t MappedBytes = 0;          // length of the mapping the glyphs lie in; 0 on the heap
+  size_t ReadBytes = 0;            // how much of the mapping is the program's own so far
+  int32_t MappedFile = -1;         // the file, open while the mapping is being read
+  TFontStore* Previous = nullptr;  // the font held before, until this one is wholly read
 
   // Reads `fileName` as kind `filterIndex` (1 or 2), replacing the font held, and draws the
   // sheet. Every failure, a file without a whole glyph included, is told to the user before
   // false is returned; the font held before is then still held and shown.
+  // A file of MapAtBytes or more is mapped and returns at once, still reading (IsReading):
+  // its glyphs can be drawn, and ReadOn or ReadAll take in the rest.
   bool Load(const char* fileName, int32_t filterIndex);
+  static constexpr size_t MapAtBytes = size_t{8} << 20;
+  bool IsReading() const { return MappedFile >= 0; }
+  // Takes in about `bytes` more of a font that is still reading. False when the file could not
+  // be read: after a notice the font held before the load is back (or nothing, if none was).
+  // A file cut short meanwhile is no failure: what it lost reads as blank glyphs.
+  bool ReadOn(size_t bytes);
+  bool ReadAll();
   // Writes the held glyphs, unchanged, as the whole of `fileName`, replacing a regular file
-  // only once the new one is complete. False without a notice when no glyph is held; false
-  // after a notice when the file cannot be written, and the old file is then untouched.
+  // only once the new one is complete; a font still reading is read in first. False without a
+  // notice when no glyph is held; false after a notice when the file cannot be written, and the old
+  // file is then untouched.
   bool Save(const char* fileName);
   // Holds a copy of `count` glyphs of `kind` (1 or 2) in file layout, replacing the font held.
   // False after a notice when the memory cannot be had; the font held then stays.

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <utility>
 
 #include "File_io.h"
 #include "Font_formats.h"
@@ -205,7 +206,12 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
                      QStringLiteral("글꼴 번호"));
   Label_Tail = MakeLabel(Panel_Info, QStringLiteral("Label_Tail"), QRect(312, 16, 0, 13), {});
 
+  Timer_Read = new QTimer(this);
+  Timer_Read->setObjectName(QStringLiteral("Timer_Read"));
+  Timer_Read->setInterval(0);
+
   Wire(Menu_Load, &QAction::triggered, &TMainWin::Menu_LoadClick);
+  Wire(Timer_Read, &QTimer::timeout, &TMainWin::Timer_ReadTimer);
   Wire(Menu_Save, &QAction::triggered, &TMainWin::Menu_SaveClick);
   Wire(Menu_Exit, &QAction::triggered, &TMainWin::Menu_ExitClick);
   Wire(Btn_Load, &QToolButton::clicked, &TMainWin::Btn_LoadClick);
@@ -363,6 +369,7 @@ void TMainWin::Menu_ExportClick(QObject*) {
     ShowNotice(notice::Caption, "%s", "저장할 글꼴이 없습니다.");
     return;
   }
+  if (!ReadFontIn()) return;
   if (!Dial_Export->Execute()) return;
   const int entry = Dial_Export->FilterIndex;
   const tesvirk::GlyphView& glyphs = Sb_Font->Glyphs();
@@ -488,6 +495,8 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
       if (filterIndex == 0) return false;
     }
   }
+  // Whatever was still reading comes in whole first: the store keeps one font to go back to.
+  ReadFontIn();
   bool loaded = false;
   {
     BusyCursor busy;
@@ -497,8 +506,14 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
   }
   if (!loaded) return false;
 
-  fontFile_ = path;
-  fontFileRaw_ = filterIndex == 1 || filterIndex == 2;
+  formerFile_ = std::exchange(fontFile_, path);
+  formerFileRaw_ = std::exchange(fontFileRaw_, filterIndex == 1 || filterIndex == 2);
+  if (FontStore.IsReading()) Timer_Read->start();
+  ShowFontDetails();
+  return true;
+}
+
+void TMainWin::ShowFontDetails() {
   Image_Char->SetWidth(FontStore.GetKind() * 8);
   Panel_Char->resize(Image_Char->Width() + 2, Panel_Char->height());
   const int tail = FontStore.GetTailBytes();
@@ -506,7 +521,41 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
                           ? QString()
                           : QStringLiteral("끝의 %1바이트는 글꼴이 아니어서 뺐습니다.").arg(tail));
   Label_Tail->adjustSize();
-  return true;
+}
+
+void TMainWin::Timer_ReadTimer(QObject*) {
+  // About 10 ms of copying a step: the rest of a 200 MiB font comes in within a second or two
+  // while the window goes on answering.
+  constexpr size_t StepBytes = size_t{2} << 20;
+  // Stopped while the step runs: a failure's notice box must not run steps beneath it.
+  Timer_Read->stop();
+  if (!FontStore.IsReading()) return;
+  if (!FontStore.ReadOn(StepBytes)) {
+    ShowFormerFont();
+    return;
+  }
+  if (FontStore.IsReading()) Timer_Read->start();
+}
+
+bool TMainWin::ReadFontIn() {
+  Timer_Read->stop();
+  if (!FontStore.IsReading()) return true;
+  bool read = false;
+  {
+    BusyCursor busy;
+    read = FontStore.ReadAll();
+  }
+  if (!read) ShowFormerFont();
+  return read;
+}
+
+void TMainWin::ShowFormerFont() {
+  fontFile_ = formerFile_;
+  fontFileRaw_ = formerFileRaw_;
+  ShowHeldFont();
+  ShowFontDetails();
+  Panel_FontNumber->setText(NumberText(FontStore.GetCount()));
+  ShowNumbers();
 }
 
 void TMainWin::OpenNamed(const std::vector<std::string>& paths) {
@@ -546,6 +595,7 @@ void TMainWin::Menu_SaveClick(QObject*) {
     ShowNotice(notice::Caption, "%s", notice::NothingToSave);
     return;
   }
+  if (!ReadFontIn()) return;
   if (!Dial_Save->Execute()) return;
   const int tail = FontStore.GetTailBytes();
   if ((tail != 0 || !fontFileRaw_) && SameFile(Dial_Save->FileName, fontFile_)) {

@@ -17,6 +17,7 @@ class QMenu;
 class QMenuBar;
 class TFileDialog;
 class TImageWidget;
+class QTimer;
 class TPanel;
 class TSheetArea;
 class TSheetImage;
@@ -69,6 +70,9 @@ class TMainWin : public QMainWindow {
   TFileDialog* Dial_Export;
   // Says how many bytes past the last whole glyph the open font's file has; empty when none.
   QLabel* Label_Tail;
+  // Takes in the rest of a large font, shown before it was read, a step at a time between
+  // events, so that the window answers meanwhile.
+  QTimer* Timer_Read;
 
   void Menu_LoadClick(QObject* Sender);
   void Menu_SaveClick(QObject* Sender);
@@ -88,6 +92,8 @@ class TMainWin : public QMainWindow {
   void Menu_GoToClick(QObject* Sender);
   void Menu_HexClick(QObject* Sender);
   void Menu_ExportClick(QObject* Sender);
+  // A step of Timer_Read; after a read that failed, the font held before is shown again.
+  void Timer_ReadTimer(QObject* Sender);
 
   // Opens `path` as a load does: kind `filterIndex` of the open dialog (1 and 2 raw, the
   // others a standard format), or 0 to go by the name and the content, asking the kind of a
@@ -119,6 +125,13 @@ class TMainWin : public QMainWindow {
   bool OpenStandard(const std::string& path);
   // The kind of a raw file of `size` bytes, asked; 0 when cancelled.
   int AskKind(int64_t size);
+  // Shows the kind, the count and the tail of the font held, after a load or a way back.
+  void ShowFontDetails();
+  // Reads in the whole of a font that is still reading, before a command that needs it all.
+  // False when the read failed (after its notice, with the font before shown again).
+  bool ReadFontIn();
+  // The font held before a large one whose read failed, shown again with its file's details.
+  void ShowFormerFont();
   // Stamps the framed glyph into the preview.
   void Stamp();
   // Places the window at its own position and size, or as near as the screen allows.
@@ -137,6 +150,9 @@ class TMainWin : public QMainWindow {
   std::string fontFile_;
   // False when that file is a PSF, BDF or hex font, which raw bytes saved over it would end.
   bool fontFileRaw_ = true;
+  // The same two for the font held before, while a large font is still reading.
+  std::string formerFile_;
+  bool formerFileRaw_ = true;
 };
 
 // The one main window, once start-up has made it.

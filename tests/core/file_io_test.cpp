@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 #include "../common/files.h"
 #include "File_io.h"
+#include "File_map.h"
 
 #include <gtest/gtest.h>
 
@@ -225,4 +228,33 @@ TEST(ReplaceFile, AReadOnlyFileOrFolderIsRefusedAndKept) {
   fs::permissions(dir / "readonly.fnt", fs::perms::owner_read);
   EXPECT_EQ(tesvirk::ReplaceFile(dir / "readonly.fnt", Bytes{2}).status, Status::CannotCreate);
   EXPECT_EQ(ReadBytes(dir / "readonly.fnt"), (Bytes{1}));
+}
+
+// A mapping made for a font reads blank where its file was cut away; any other bus error still
+// ends the program, as it would without the font's mapping.
+TEST(MapFile, ReadsBlankPastACutAndLeavesOtherBusErrorsFatal) {
+  TempDir dir;
+  const std::string path = dir / "cut.fnt";
+  constexpr size_t Size = 1 << 16;
+  WriteBytes(path, Bytes(Size, 0x5A));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  uint8_t* mapped = tesvirk::MapFile(fd, Size);
+  ASSERT_NE(mapped, nullptr);
+  EXPECT_EQ(mapped[0], 0x5A);
+  ASSERT_EQ(::truncate(path.c_str(), 100), 0);
+  EXPECT_EQ(mapped[99], 0x5A);
+  EXPECT_EQ(mapped[100], 0);
+  EXPECT_EQ(mapped[Size - 1], 0);
+
+  const auto diedOfIt = [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; };
+  EXPECT_EXIT(
+      {
+        const auto* other = static_cast<const volatile uint8_t*>(
+            ::mmap(nullptr, Size, PROT_READ, MAP_PRIVATE, fd, 0));
+        std::exit(other[Size - 1] == 0 ? 0 : 0);
+      },
+      diedOfIt, "");
+  tesvirk::UnmapFile(mapped, Size);
+  ::close(fd);
 }

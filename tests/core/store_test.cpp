@@ -301,3 +301,82 @@ TEST_F(StoreTest, MemoryThatCannotBeHadIsReportedNotFatal) {
   }
 }
 #endif
+
+// A font of MapAtBytes or more is held at once from a mapping of its file and read in steps.
+class LargeFontTest : public StoreTest {
+ protected:
+  static constexpr size_t Tail = 7;
+  const size_t size = TFontStore::MapAtBytes + 32 * 5 + Tail;
+  const Bytes bytes = RandomBytes(size, 9);
+  const std::string path = dir / "large.fnt";
+  Bytes Glyphs() const { return Bytes(bytes.begin(), bytes.end() - Tail); }
+  void SetUp() override {
+    StoreTest::SetUp();
+    WriteBytes(path, bytes);
+  }
+};
+
+TEST_F(LargeFontTest, IsHeldBeforeItIsReadAndKeptWhenTheFileChangesAfter) {
+  ASSERT_TRUE(FontStore.Load(path.c_str(), 2));
+  EXPECT_TRUE(FontStore.IsReading());
+  EXPECT_EQ(StateOf(FontStore), (StoreState{2, int32_t(size / 32), 16, 16, true, false, true}));
+  EXPECT_EQ(FontStore.TailBytes, int32_t(Tail));
+  EXPECT_EQ(Held(), Glyphs());
+
+  ASSERT_TRUE(FontStore.ReadOn(1 << 20));
+  EXPECT_TRUE(FontStore.IsReading());
+  ASSERT_TRUE(FontStore.ReadAll());
+  EXPECT_FALSE(FontStore.IsReading());
+  // Once read, the font is the program's own: the file rewritten in place does not reach it.
+  WriteBytes(path, Bytes(size, 0xFF));
+  EXPECT_EQ(Held(), Glyphs());
+  ASSERT_TRUE(FontStore.Save((dir / "saved.fnt").c_str()));
+  EXPECT_EQ(ReadBytes(dir / "saved.fnt"), Glyphs());
+  EXPECT_TRUE(notices.seen.empty());
+}
+
+TEST_F(LargeFontTest, FileCutShortWhileReadingLeavesBlankGlyphs) {
+  // Cut where glyphs have been drawn already, and where they have not.
+  for (const bool touchedFirst : {true, false}) {
+    SCOPED_TRACE(touchedFirst ? "touched before the cut" : "cut before any touch");
+    WriteBytes(path, bytes);
+    ASSERT_TRUE(FontStore.Load(path.c_str(), 1));
+    ASSERT_TRUE(FontStore.ReadOn(1 << 20));
+    if (touchedFirst) {
+      EXPECT_EQ(Held(), Glyphs());
+    }
+    const size_t cut = (3 << 20) + 100;
+    ASSERT_EQ(::truncate(path.c_str(), off_t(cut)), 0);
+
+    Bytes expected = Glyphs();
+    std::fill(expected.begin() + long(cut), expected.end(), 0);
+    if (touchedFirst) {
+      EXPECT_EQ(Held(), expected);  // pages gone from under the mapping
+    }
+    ASSERT_TRUE(FontStore.ReadAll());
+    EXPECT_FALSE(FontStore.IsReading());
+    EXPECT_EQ(Held(), expected);
+    EXPECT_EQ(FontStore.Count, int32_t(size / 16));
+    FontStore.Clear();
+  }
+  EXPECT_TRUE(notices.seen.empty());
+}
+
+TEST_F(LargeFontTest, ReadThatFailsGoesBackToTheFontBefore) {
+  const Bytes small = RandomBytes(4096, 4);
+  WriteBytes(dir / "small.fnt", small);
+  ASSERT_TRUE(FontStore.Load((dir / "small.fnt").c_str(), 1));
+  ASSERT_TRUE(FontStore.Load(path.c_str(), 2));
+  ASSERT_TRUE(FontStore.IsReading());
+
+  // The file turns unreadable part-way, as on a failing disk: a folder stands in for it.
+  const int unreadable = ::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(::dup2(unreadable, FontStore.MappedFile), 0);
+  ::close(unreadable);
+
+  EXPECT_FALSE(FontStore.ReadAll());
+  EXPECT_EQ(notices.seen, Told(notice::CannotOpen));
+  EXPECT_FALSE(FontStore.IsReading());
+  EXPECT_EQ(StateOf(FontStore), (StoreState{1, 256, 8, 16, true, true, false}));
+  EXPECT_EQ(Held(), small);
+}

@@ -1,10 +1,12 @@
 // Opening the standard formats, files named on the command line and dropped files.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLabel>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -201,6 +203,44 @@ class OpenTest : public QObject, WindowFixture {
     QCOMPARE(FontStore.GetCount(), count);
     QCOMPARE(window_->Sb_Font->Glyphs().count, count);
     QCOMPARE(window_->Panel_FontNumber->text(), QString::number(count));
+  }
+
+  // A large font shows at once and comes in whole between events; one whose file fails while
+  // it comes in gives way to the font open before, with that font's details.
+  void largeFontComesInAfterItShows() {
+    const Bytes large = RandomBytes(TFontStore::MapAtBytes + 16 * 3, 92);
+    WriteBytes(Path("large.Fnt"), large);
+    const int64_t count = int64_t(large.size() / 16);
+
+    for (const bool fails : {false, true}) {
+      Accept(window_->Dial_Open, Path("good.Fnt"), 2);
+      window_->Btn_LoadClick(nullptr);
+      Accept(window_->Dial_Open, Path("large.Fnt"), 1);
+      window_->Btn_LoadClick(nullptr);
+      QVERIFY(FontStore.IsReading());
+      QCOMPARE(window_->Sb_Font->Glyphs().count, count);
+      QCOMPARE(window_->Panel_FontNumber->text(), QString::number(count));
+      if (fails) {
+        const int unreadable = ::open(dir_->Path().c_str(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(::dup2(unreadable, FontStore.MappedFile) >= 0);
+        ::close(unreadable);
+      }
+      QTRY_VERIFY_WITH_TIMEOUT(!FontStore.IsReading(), 10000);
+      if (!fails) {
+        QVERIFY(notices_->seen.empty());
+        const tesvirk::GlyphView shown = window_->Sb_Font->Glyphs();
+        QVERIFY(std::equal(large.begin(), large.end(), shown.bits));
+        continue;
+      }
+      QCOMPARE(notices_->seen, Told(notice::CannotOpen));
+      QCOMPARE(window_->Sb_Font->Glyphs().count, 60);
+      QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("60"));
+      QVERIFY(std::equal(good_.begin(), good_.end(), window_->Sb_Font->Glyphs().bits));
+      // Saving over the good font's own file asks nothing: it is raw and has no tail.
+      Accept(window_->Dial_Save, Path("good.Fnt"), 1);
+      window_->Btn_SaveClick(nullptr);
+      QCOMPARE(ReadBytes(Path("good.Fnt")), good_);
+    }
   }
 
  private:
