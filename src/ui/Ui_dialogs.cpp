@@ -82,18 +82,39 @@ QFileDialog* TFileDialog::Dialog() {
   dialog_->setNameFilters(nameFilters_);
   // Qt would add the extension to every typed name; a name to open keeps it only when the
   // name as typed names nothing.
-  if (kind_ == Save) dialog_->setDefaultSuffix(defaultExt_);
+  if (kind_ == Save) {
+    dialog_->setDefaultSuffix(defaultExt_);
+    // A name typed without an extension takes the one of the entry chosen for it.
+    connect(dialog_, &QFileDialog::filterSelected, this,
+            [this](const QString& entry) { dialog_->setDefaultSuffix(SuffixOf(entry)); });
+  }
   // The list shows the entries by their names alone; the patterns still apply.
   dialog_->setOption(QFileDialog::HideNameFilterDetails);
   return dialog_;
+}
+
+QString TFileDialog::SuffixOf(const QString& entry) const {
+  // With the patterns hidden Qt may name the entry alone; its patterns are ours.
+  for (const QString& filter : nameFilters_) {
+    if (filter != entry && !filter.startsWith(entry + QLatin1String(" ("))) continue;
+    const qsizetype star = filter.indexOf(QLatin1String("*."));
+    if (star < 0) break;
+    qsizetype end = star + 2;
+    while (end < filter.size() && filter[end] != u' ' && filter[end] != u')' && filter[end] != u';')
+      ++end;
+    return filter.mid(star + 2, end - star - 2);
+  }
+  return defaultExt_;
 }
 
 bool TFileDialog::Execute() {
   if (Responder) return Responder(*this);
 
   QFileDialog* dialog = Dialog();
-  if (FilterIndex >= 1 && FilterIndex <= nameFilters_.size())
+  if (FilterIndex >= 1 && FilterIndex <= nameFilters_.size()) {
     dialog->selectNameFilter(nameFilters_[FilterIndex - 1]);
+    if (kind_ == Save) dialog->setDefaultSuffix(SuffixOf(nameFilters_[FilterIndex - 1]));
+  }
   if (!FileName.empty()) dialog->selectFile(QFile::decodeName(FileName.c_str()));
 
   const int answer = dialog->exec();

@@ -37,6 +37,9 @@ class TFileDialog : public QObject {
   QFileDialog* Dialog();
 
  private:
+  // The extension of filter entry `entry`'s first pattern, or the default one.
+  QString SuffixOf(const QString& entry) const;
+
   QWidget* owner_;
   TKind kind_;
   QString title_;

@@ -2,7 +2,10 @@
 // told and leave what was there.
 #include <unistd.h>
 
+#include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 
 #include "Font_formats.h"
 #include "Form_main.h"
@@ -88,6 +91,30 @@ class ExportTest : public QObject, WindowFixture {
     QVERIFY(fs::is_empty(Path("readonly")));
     fs::permissions(Path("readonly"), fs::perms::owner_all);
     QCOMPARE(FontStore.GetCount(), 100);
+  }
+
+  // A name typed without an extension takes the chosen entry's, also after the entry changes.
+  void typedNameTakesTheEntrysExtension() {
+    TFileDialog* exporter = window_->Dial_Export;
+    exporter->FilterIndex = 3;
+    exporter->FileName.clear();
+    for (const char* expected : {"out.psf", "out.bdf"}) {
+      OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        dialog->setDirectory(QString::fromStdString(dir_->Path().string()));
+        if (QByteArray(expected) == "out.bdf") {
+          auto* entries = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+          entries->setFocus();
+          QTest::keyClick(entries, Qt::Key_Down);
+        }
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("out");
+        QMetaObject::invokeMethod(dialog, "accept");
+      });
+      QVERIFY(exporter->Execute());
+      QCOMPARE(exporter->FileName, Path(expected));
+      exporter->FileName.clear();
+    }
+    QCOMPARE(exporter->FilterIndex, 4);
   }
 
   void nothingToExport() {
