@@ -99,6 +99,8 @@ class TMainWin : public QMainWindow {
   // others a standard format), or 0 to go by the name and the content, asking the kind of a
   // raw file. True when the font is held.
   bool OpenFont(const std::string& path, int filterIndex);
+  // The file the held font was read from, however it was opened; empty before any.
+  const std::string& FontFileName() const { return fontFile_; }
   // Opens files named on the command line or dropped: the first one, saying so when there
   // were more.
   void OpenNamed(const std::vector<std::string>& paths);

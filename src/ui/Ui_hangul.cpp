@@ -66,7 +66,7 @@ class TMainWinHost : public THangulHost {
   tesvirk::GlyphView Glyphs() const override { return window_->Sb_Font->Glyphs(); }
 
   QString FontFile() const override {
-    return QFile::decodeName(QByteArray::fromStdString(window_->Dial_Open->FileName));
+    return QFile::decodeName(QByteArray::fromStdString(window_->FontFileName()));
   }
 
   int Zoom() const override { return window_->Sb_Font->Zoom(); }
@@ -425,14 +425,9 @@ void THangulPanel::LoadLatin() {
   tesvirk::Warnings warnings;
   tesvirk::ReadOptions options;
   options.rawCellWidth = 8;
-  std::vector<uint8_t> bytes;
-  tesvirk::Problem problem = tesvirk::ReadFileBytes(QFile::encodeName(file).toStdString(), bytes);
-  if (!problem) {
-    // A raw companion is the common case and needs no reader beyond the bytes themselves.
-    font.cellWidth = 8;
-    font.bits = std::move(bytes);
-    problem = tesvirk::LatinFont::Open(font, latin_);
-  }
+  tesvirk::Problem problem = tesvirk::LoadFont(QFile::encodeName(file).toStdString(), std::nullopt,
+                                               options, font, warnings);
+  if (!problem) problem = tesvirk::LatinFont::Open(font, latin_);
   if (problem) {
     Label_HangulStatus->setText(
         QStringLiteral("라틴 글꼴은 8×16 글자 256개(4096바이트)여야 합니다: %1").arg(file));

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "../common/jamo_fonts.h"
+#include "Font_formats.h"
 #include "Form_main.h"
 #include "Hangul_compose.h"
 #include "Ui_controls.h"
@@ -188,10 +189,25 @@ class HangulTest : public QObject, WindowFixture {
     QCOMPARE(inked, composes);
   }
 
+  // Whether the font came through the open dialog or was named on the command line.
+  void aFewHeaderBytesAreSkippedWhenAccepted_data() {
+    QTest::addColumn<bool>("named");
+    QTest::newRow("open dialog") << false;
+    QTest::newRow("command line") << true;
+  }
+
   void aFewHeaderBytesAreSkippedWhenAccepted() {
+    QFETCH(bool, named);
     Bytes font = {'J', 'M', 'O'};
     font.insert(font.end(), numbered_.begin(), numbered_.end());
-    Load("header.fnt", font);
+    if (named) {
+      Load("other.fnt", numbered_);
+      WriteBytes(Path("header.fnt"), font);
+      window_->KindResponder = [](int64_t, int) { return 2; };
+      window_->OpenNamed({Path("header.fnt")});
+    } else {
+      Load("header.fnt", font);
+    }
     OpenPanel();
     QVERIFY2(Status().contains(QStringLiteral("3바이트")), qPrintable(Status()));
     QVERIFY(Panel()->Btn_HangulSkip->isVisible());
@@ -248,6 +264,19 @@ class HangulTest : public QObject, WindowFixture {
     QCOMPARE(shown.width(), 24);
     for (int x = 0; x < 8; ++x)  // é is 0x82 in code page 437
       QCOMPARE(qGray(shown.pixel(16 + x, 3)) < 128, ((0x82 << x) & 0x80) != 0);
+
+    // A companion in a standard format does as well as a raw one.
+    tesvirk::Font psf;
+    psf.cellWidth = 8;
+    psf.bits = latin;
+    Bytes written;
+    tesvirk::Warnings warnings;
+    QVERIFY(!tesvirk::WriteFont(psf, tesvirk::Format::Psf2, {}, written, warnings));
+    WriteBytes(Path("cp437.psf"), written);
+    Panel()->LatinFileResponder = [&] { return QString::fromStdString(Path("cp437.psf")); };
+    QTest::mouseClick(Panel()->Btn_HangulLatin, Qt::LeftButton);
+    QVERIFY(Panel()->Btn_HangulLatin->text().endsWith(QStringLiteral("cp437.psf")));
+    QCOMPARE(Panel()->View_HangulText->grab().toImage(), shown);
   }
 
   void proofSheetShowsEverySyllableAndExports() {
