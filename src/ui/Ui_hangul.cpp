@@ -573,6 +573,12 @@ void THangulSheet::Recompose() {
   resize(std::max(width(), Image_HangulSheet->width() + 40), height());
 }
 
+void THangulSheet::FollowZoom(int zoom) {
+  if (syllables_.bits.empty()) return;
+  Image_HangulSheet->SetGlyphs(&syllables_, std::clamp(zoom, 1, 8));
+  resize(std::max(width(), Image_HangulSheet->width() + 40), height());
+}
+
 void THangulSheet::Export() {
   if (syllables_.bits.empty()) return;
   QString file;
@@ -628,6 +634,8 @@ void AddHangulPanel(TMainWin* window) {
 void AddHangulSheet(TMainWin* window) {
   THangulSource* source = SourceOf(window);
   auto* sheet = new THangulSheet(window, *source);
+  QObject::connect(window->Sb_Font, &TSheetArea::ZoomChanged, sheet,
+                   [sheet](int zoom) { Shielded([sheet, zoom] { sheet->FollowZoom(zoom); }); });
   QAction* action = window->N2->addAction(QStringLiteral("조합표"));
   action->setObjectName(QStringLiteral("Menu_HangulSheet"));
   action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J));

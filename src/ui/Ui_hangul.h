@@ -198,6 +198,8 @@ class THangulSheet : public QWidget {
 
   // Composes the sheet again from the font as it is now.
   void Recompose();
+  // Shows the syllables at the main window's new zoom.
+  void FollowZoom(int zoom);
   void Export();
   const tesvirk::Font& Syllables() const { return syllables_; }
 

@@ -288,6 +288,9 @@ class HangulTest : public QObject, WindowFixture {
     QCOMPARE(sheet->windowTitle(), QStringLiteral("조합표"));
     THangulSheetView* view = sheet->Image_HangulSheet;
     QCOMPARE(view->size(), QSize(48 * 16, (11172 + 47) / 48 * 16));
+    window_->Sb_Font->SetZoom(2);
+    QCOMPARE(view->size(), QSize(48 * 32, (11172 + 47) / 48 * 32));
+    window_->Sb_Font->SetZoom(1);
 
     // Syllable 49 (갱 U+AC31) is the second row's second cell.
     PointAt(view, QPoint(16 + 4, 16 + 4));
