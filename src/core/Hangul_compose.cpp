@@ -1,12 +1,13 @@
 #include "Hangul_compose.h"
 
-#include <iconv.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
 #include <cstring>
+
+#include "Font_convert.h"
 
 namespace tesvirk {
 
@@ -338,36 +339,17 @@ Problem LatinFont::Open(const Font& source, LatinFont& font) {
   }
   LatinFont made;
   made.bits_ = source.bits;
-  iconv_t cd = iconv_open("UTF-32LE", "CP437");
-  if (cd != reinterpret_cast<iconv_t>(-1)) {
-    for (size_t byte = 0x80; byte < 0x100; ++byte) {
-      char in = static_cast<char>(byte);
-      char outBytes[4] = {};
-      char* inPtr = &in;
-      char* outPtr = outBytes;
-      size_t inLeft = 1;
-      size_t outLeft = sizeof outBytes;
-      if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
-          outLeft == 0) {
-        const uint32_t code = static_cast<uint8_t>(outBytes[0]) |
-                              static_cast<uint32_t>(static_cast<uint8_t>(outBytes[1])) << 8;
-        made.upper_[byte] = static_cast<uint16_t>(code);
-      }
-    }
-    iconv_close(cd);
-  }
+  // Without the code page only ASCII finds its glyphs.
+  if (CodePageCodes(437, made.codes_)) made.codes_ = {};
   font = std::move(made);
   return {};
 }
 
 int32_t LatinFont::GlyphOf(uint32_t code) const {
-  if (bits_.empty()) return -1;
+  if (bits_.empty() || code == 0) return -1;
   if (code >= 0x20 && code < 0x7F) return static_cast<int32_t>(code);
-  if (code < 0xA0 || code > 0xFFFF) return -1;
-  for (size_t byte = 0x80; byte < 0x100; ++byte) {
-    if (upper_[byte] == code) return static_cast<int32_t>(byte);
-  }
-  return -1;
+  const auto found = std::find(codes_.begin(), codes_.end(), code);
+  return found == codes_.end() ? -1 : static_cast<int32_t>(found - codes_.begin());
 }
 
 TextLine LayOutText(std::span<const uint32_t> codes, const LatinFont& latin) {

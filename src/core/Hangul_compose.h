@@ -154,7 +154,7 @@ class LatinFont {
 
  private:
   std::vector<uint8_t> bits_;
-  std::array<uint16_t, 256> upper_{};  // the code point of each byte 0x80-0xFF (low half unused)
+  std::array<uint32_t, 256> codes_{};  // the code point of each byte, pictures included
 };
 
 // Sorts the characters of `codes` by what draws them, with `latin` possibly empty.

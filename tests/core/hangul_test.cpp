@@ -286,6 +286,9 @@ TEST(HangulText, LineSortsCharactersByWhatDrawsThem) {
   EXPECT_EQ(latin.GlyphOf(U'é'), 0x82);
   EXPECT_EQ(latin.GlyphOf(U'░'), 0xB0);
   EXPECT_EQ(latin.GlyphOf(U'€'), -1);
+  EXPECT_EQ(latin.GlyphOf(U'☺'), 0x01);  // the PC's pictures where control codes stand
+  EXPECT_EQ(latin.GlyphOf(U'⌂'), 0x7F);
+  EXPECT_EQ(latin.GlyphOf(0x01), -1);
 
   const std::vector<uint32_t> codes = CodesOfUtf16(u"A가ㄱ€\U0001F600 é");
   std::vector<uint32_t> withLone = codes;
@@ -329,7 +332,7 @@ TEST(HangulText, DrawsHangulAndLatinSideBySide) {
   LatinFont latin;
   ASSERT_FALSE(LatinFont::Open(Cp437Font(), latin));
 
-  const std::vector<uint32_t> codes = {'A', 0xAC01 /* 각 */, 0x263A /* not in the font */};
+  const std::vector<uint32_t> codes = {'A', 0xAC01 /* 각 */, 0x20AC /* € is not in the font */};
   const TextLine line = LayOutText(codes, latin);
   const std::vector<uint8_t> pixels = DrawTextLine(line, &jamo, latin);
   ASSERT_EQ(line.width, 32);
