@@ -313,10 +313,12 @@ void TMainWin::ShowNumbers() {
   };
   fit(Panel_FontNumber);
   fit(Panel_CurrNumber);
-  // The second pair moves right by as much as the first panel widened.
+  // The second pair moves right by as much as the first panel widened, and the words about a
+  // tail by as much as both did, or a nine-digit number would cover them.
   const int shift = Panel_FontNumber->width() - NumberPanelWidth;
   Label2->move(172 + shift, Label2->y());
   Panel_CurrNumber->move(236 + shift, Panel_CurrNumber->y());
+  Label_Tail->move(312 + shift + Panel_CurrNumber->width() - NumberPanelWidth, Label_Tail->y());
 }
 
 void TMainWin::Menu_ZoomInClick(QObject*) {

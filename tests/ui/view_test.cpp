@@ -275,10 +275,10 @@ class ViewTest : public QObject, WindowFixture {
   }
 
   // The number panels keep their width while numbers fit and widen, pushing the second pair
-  // right, for longer ones.
+  // and the words about a tail right, for longer ones.
   void numberPanelsWiden() {
     const QRect designed = window_->Panel_CurrNumber->geometry();
-    QVERIFY(MakeSparse(Path("big.fnt"), off_t{1} << 27));
+    QVERIFY(MakeSparse(Path("big.fnt"), (off_t{1} << 27) + 15));
     Accept(window_->Dial_Open, Path("big.fnt"), 1);
     window_->Btn_LoadClick(nullptr);
     QCOMPARE(FontStore.GetCount(), 1 << 23);
@@ -291,6 +291,8 @@ class ViewTest : public QObject, WindowFixture {
       }
       QVERIFY(window_->Label2->x() > window_->Panel_FontNumber->geometry().right() + 8);
       QCOMPARE(window_->Panel_CurrNumber->x() - window_->Label2->x(), 236 - 172);
+      QVERIFY(window_->Label_Tail->x() > window_->Panel_CurrNumber->geometry().right() + 8);
+      QVERIFY(!window_->Label_Tail->text().isEmpty());
     }
     window_->Menu_Hex->trigger();
     Accept(window_->Dial_Open, Path("small.fnt"), 2);
@@ -298,6 +300,7 @@ class ViewTest : public QObject, WindowFixture {
     window_->Btn_LoadClick(nullptr);
     window_->Sb_Font->Mark(3);
     QCOMPARE(window_->Panel_CurrNumber->geometry(), designed);
+    QCOMPARE(window_->Label_Tail->x(), 312);
   }
 
   void everyFunctionHasAKey() {
