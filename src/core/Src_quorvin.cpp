@@ -164,8 +164,6 @@ TSheetHost* SheetHost() {
 }
 
 bool TFontStore::Load(const char* fileName, int32_t filterIndex) {
-  // A font still reading is read in first, so that only one font is ever kept to go back to.
-  ReadAll();
   TFontStore loaded;
   if (const char* failure = ReadFont(loaded, fileName, filterIndex)) {
     loaded.Clear();
@@ -173,14 +171,21 @@ bool TFontStore::Load(const char* fileName, int32_t filterIndex) {
   }
   std::swap(*this, loaded);
   if (sheetHost == nullptr || DrawSheet(sheetHost->SheetImage())) {
-    if (IsReading() && loaded.IsLoaded()) {
-      Previous = new (std::nothrow) TFontStore;
-      if (Previous != nullptr) {
-        std::swap(*Previous, loaded);
-        return true;
-      }
+    // The font to go back to is the last one wholly read: one still reading is dropped.
+    TFontStore* back = nullptr;
+    if (loaded.IsReading()) {
+      back = std::exchange(loaded.Previous, nullptr);
+    } else if (IsReading() && loaded.IsLoaded()) {
+      back = new (std::nothrow) TFontStore;
+      if (back != nullptr) std::swap(*back, loaded);
     }
     loaded.Clear();
+    if (IsReading()) {
+      Previous = back;
+    } else if (back != nullptr) {
+      back->Clear();
+      delete back;
+    }
     return true;
   }
   // No sheet for the new font: the old one comes back, drawn again, or nothing when even that

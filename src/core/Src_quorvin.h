@@ -50,7 +50,8 @@ struct TFontStore {
   // sheet. Every failure, a file without a whole glyph included, is told to the user before
   // false is returned; the font held before is then still held and shown.
   // A file of MapAtBytes or more is mapped and returns at once, still reading (IsReading):
-  // its glyphs can be drawn, and ReadOn or ReadAll take in the rest.
+  // its glyphs can be drawn, and ReadOn or ReadAll take in the rest. A font still reading when
+  // another loads is dropped, and the font to go back to stays the last one wholly read.
   bool Load(const char* fileName, int32_t filterIndex);
   static constexpr size_t MapAtBytes = size_t{8} << 20;
   bool IsReading() const { return MappedFile >= 0; }

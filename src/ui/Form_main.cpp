@@ -497,8 +497,8 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
       if (filterIndex == 0) return false;
     }
   }
-  // Whatever was still reading comes in whole first: the store keeps one font to go back to.
-  ReadFontIn();
+  // A font still coming in is dropped for the new one; the one to go back to stays.
+  const bool wasReading = FontStore.IsReading();
   bool loaded = false;
   {
     BusyCursor busy;
@@ -508,8 +508,12 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
   }
   if (!loaded) return false;
 
-  formerFile_ = std::exchange(fontFile_, path);
-  formerFileRaw_ = std::exchange(fontFileRaw_, filterIndex == 1 || filterIndex == 2);
+  if (!wasReading) {
+    formerFile_ = fontFile_;
+    formerFileRaw_ = fontFileRaw_;
+  }
+  fontFile_ = path;
+  fontFileRaw_ = filterIndex == 1 || filterIndex == 2;
   if (FontStore.IsReading()) Timer_Read->start();
   ShowFontDetails();
   return true;

@@ -362,21 +362,30 @@ TEST_F(LargeFontTest, FileCutShortWhileReadingLeavesBlankGlyphs) {
   EXPECT_TRUE(notices.seen.empty());
 }
 
+// Also when another large font was opened while the first was still coming in: the font to
+// go back to is the last one wholly read.
 TEST_F(LargeFontTest, ReadThatFailsGoesBackToTheFontBefore) {
-  const Bytes small = RandomBytes(4096, 4);
-  WriteBytes(dir / "small.fnt", small);
-  ASSERT_TRUE(FontStore.Load((dir / "small.fnt").c_str(), 1));
-  ASSERT_TRUE(FontStore.Load(path.c_str(), 2));
-  ASSERT_TRUE(FontStore.IsReading());
+  for (const int largeOnes : {1, 2}) {
+    SCOPED_TRACE(largeOnes);
+    notices.seen.clear();
+    const Bytes small = RandomBytes(4096, 4);
+    WriteBytes(dir / "small.fnt", small);
+    ASSERT_TRUE(FontStore.Load((dir / "small.fnt").c_str(), 1));
+    for (int n = 0; n < largeOnes; ++n)
+      ASSERT_TRUE(FontStore.Load(path.c_str(), 2));
+    ASSERT_TRUE(FontStore.IsReading());
+    ASSERT_NE(FontStore.Previous, nullptr);
+    EXPECT_EQ(FontStore.Previous->Previous, nullptr);
 
-  // The file turns unreadable part-way, as on a failing disk: a folder stands in for it.
-  const int unreadable = ::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(::dup2(unreadable, FontStore.MappedFile), 0);
-  ::close(unreadable);
+    // The file turns unreadable part-way, as on a failing disk: a folder stands in for it.
+    const int unreadable = ::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(::dup2(unreadable, FontStore.MappedFile), 0);
+    ::close(unreadable);
 
-  EXPECT_FALSE(FontStore.ReadAll());
-  EXPECT_EQ(notices.seen, Told(notice::CannotOpen));
-  EXPECT_FALSE(FontStore.IsReading());
-  EXPECT_EQ(StateOf(FontStore), (StoreState{1, 256, 8, 16, true, true, false}));
-  EXPECT_EQ(Held(), small);
+    EXPECT_FALSE(FontStore.ReadAll());
+    EXPECT_EQ(notices.seen, Told(notice::CannotOpen));
+    EXPECT_FALSE(FontStore.IsReading());
+    EXPECT_EQ(StateOf(FontStore), (StoreState{1, 256, 8, 16, true, true, false}));
+    EXPECT_EQ(Held(), small);
+  }
 }

@@ -215,8 +215,11 @@ class OpenTest : public QObject, WindowFixture {
     for (const bool fails : {false, true}) {
       Accept(window_->Dial_Open, Path("good.Fnt"), 2);
       window_->Btn_LoadClick(nullptr);
-      Accept(window_->Dial_Open, Path("large.Fnt"), 1);
-      window_->Btn_LoadClick(nullptr);
+      // Opened twice when it fails: the first, still coming in, is dropped for the second.
+      for (int n = 0; n < (fails ? 2 : 1); ++n) {
+        Accept(window_->Dial_Open, Path("large.Fnt"), 1);
+        window_->Btn_LoadClick(nullptr);
+      }
       QVERIFY(FontStore.IsReading());
       QCOMPARE(window_->Sb_Font->Glyphs().count, count);
       QCOMPARE(window_->Panel_FontNumber->text(), QString::number(count));
@@ -235,6 +238,7 @@ class OpenTest : public QObject, WindowFixture {
       QCOMPARE(notices_->seen, Told(notice::CannotOpen));
       QCOMPARE(window_->Sb_Font->Glyphs().count, 60);
       QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("60"));
+      QCOMPARE(window_->FontFileName(), Path("good.Fnt"));
       QVERIFY(std::equal(good_.begin(), good_.end(), window_->Sb_Font->Glyphs().bits));
       // Saving over the good font's own file asks nothing: it is raw and has no tail.
       Accept(window_->Dial_Save, Path("good.Fnt"), 1);
