@@ -255,13 +255,7 @@ class BadInputWindowTest : public FaultTest {
                                     << Picture("no-export-dialog") << ProgramLogNote();
     ASSERT_TRUE(session_.WaitFocus(*dialog, kReactLimit))
         << "the export dialog never got the keyboard" << Picture("export-dialog-focus");
-    // As in the load dialog: the file type box is the stop after the empty name.
-    ASSERT_TRUE(session_.TapKey(XK_Tab));
-    ASSERT_TRUE(session_.TapKey(XK_Home));
-    for (int i = 1; i < entry; ++i)
-      ASSERT_TRUE(session_.TapKey(XK_Down));
-    ASSERT_TRUE(session_.TapKey(XK_Tab, /*shift=*/true));
-    ASSERT_TRUE(session_.TypeText(path)) << "cannot type " << path;
+    ASSERT_TRUE(ChooseEntryAndName(entry, path)) << "cannot choose entry " << entry << ", " << path;
     ASSERT_TRUE(session_.TapKey(XK_Return));
     exportDialog_ = *dialog;
   }

@@ -524,11 +524,7 @@ TEST_F(LargeFontTest, TimeFromReturnToTheFirstScreen) {
     ClickClient(kLoadButton);
     const auto dialog = session_.FindWindow(kOpenTitle, kShowLimit);
     if (!dialog || !session_.WaitFocus(*dialog, kReactLimit)) return -1;
-    session_.TapKey(XK_Tab);
-    session_.TapKey(XK_Home);
-    session_.TapKey(XK_Down);
-    session_.TapKey(XK_Tab, true);
-    session_.TypeText(path.string());
+    if (!ChooseEntryAndName(2, path.string())) return -1;
     const auto start = Clock::now();
     session_.TapKey(XK_Return);
     const bool shown = xsession::WaitFor([&] { return Matches(GrabClient(firstGlyph), font, {}); },

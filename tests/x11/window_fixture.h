@@ -301,6 +301,17 @@ class DialogTest : public WindowTest {
  protected:
   // Opens the load dialog, chooses the file type entry (1 and 2 are the raw kinds) and
   // accepts `path`, as a user at the keyboard.
+  // In a file dialog that has the keyboard: file type entry `entry` (counted from 1) and the
+  // name `path`, typed, not yet accepted. With the name still empty the accepting button is
+  // disabled, so the file type box is the next stop after the name: pick the entry there, then
+  // come back to type the name.
+  bool ChooseEntryAndName(int entry, const std::string& path) {
+    bool typed = session_.TapKey(XK_Tab) && session_.TapKey(XK_Home);
+    for (int i = 1; i < entry; ++i)
+      typed = typed && session_.TapKey(XK_Down);
+    return typed && session_.TapKey(XK_Tab, /*shift=*/true) && session_.TypeText(path);
+  }
+
   void LoadThroughDialog(int entry, const std::string& path) {
     ClickClient(kLoadButton);
     const auto dialog = session_.FindWindow(kOpenTitle, kShowLimit);
@@ -308,15 +319,7 @@ class DialogTest : public WindowTest {
                                     << Picture("no-load-dialog") << ProgramLogNote();
     ASSERT_TRUE(session_.WaitFocus(*dialog, kReactLimit))
         << "the load dialog never got the keyboard" << Picture("load-dialog-focus");
-    // With the name still empty the open button is disabled, so the file type box is the next
-    // stop after the name: pick the entry there (the first two are the raw kinds), then come
-    // back to type the name.
-    ASSERT_TRUE(session_.TapKey(XK_Tab));
-    ASSERT_TRUE(session_.TapKey(XK_Home));
-    for (int i = 1; i < entry; ++i)
-      ASSERT_TRUE(session_.TapKey(XK_Down));
-    ASSERT_TRUE(session_.TapKey(XK_Tab, /*shift=*/true));
-    ASSERT_TRUE(session_.TypeText(path)) << "cannot type " << path;
+    ASSERT_TRUE(ChooseEntryAndName(entry, path)) << "cannot choose entry " << entry << ", " << path;
     ASSERT_TRUE(session_.TapKey(XK_Return));
     ASSERT_TRUE(session_.WaitGone(*dialog, kReactLimit))
         << "the load dialog is still open after Return" << Picture("load-dialog-stays");
