@@ -389,6 +389,15 @@ void TMainWin::Menu_ExportClick(QObject*) {
       font.cellWidth = glyphs.cellWidth;
       font.bits.assign(glyphs.bits,
                        glyphs.bits + static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes());
+      // A font read from a standard file goes out with its own code points and widths; a raw
+      // one, which has none, with glyph n at code point n.
+      if (heldCodes_.cellWidth == font.cellWidth &&
+          (heldCodes_.widths.empty() ||
+           heldCodes_.widths.size() == static_cast<size_t>(glyphs.count))) {
+        font.widths = heldCodes_.widths;
+        font.unicode = heldCodes_.unicode;
+        font.byCode = heldCodes_.byCode;
+      }
       const tesvirk::Format format = entry == 3   ? tesvirk::Format::Psf2
                                      : entry == 4 ? tesvirk::Format::Bdf
                                                   : tesvirk::Format::Hex;
@@ -431,7 +440,7 @@ int TMainWin::AskKind(int64_t size) {
   return box.clickedButton() == one ? 1 : box.clickedButton() == two ? 2 : 0;
 }
 
-bool TMainWin::OpenStandard(const std::string& path) {
+bool TMainWin::OpenStandard(const std::string& path, tesvirk::Font& codes) {
   std::vector<uint8_t> bytes;
   tesvirk::Problem problem = tesvirk::ReadFileBytes(path, bytes);
   tesvirk::Font font;
@@ -472,7 +481,11 @@ bool TMainWin::OpenStandard(const std::string& path) {
     ShowNotice(notice::Caption, "%s", text);
     return false;
   }
-  return FontStore.Hold(font.bits.data(), static_cast<int32_t>(font.Count()), font.cellWidth / 8);
+  if (!FontStore.Hold(font.bits.data(), static_cast<int32_t>(font.Count()), font.cellWidth / 8))
+    return false;
+  codes = std::move(font);
+  codes.bits = {};
+  return true;
 }
 
 bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
@@ -500,10 +513,11 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
   // A font still coming in is dropped for the new one; the one to go back to stays.
   const bool wasReading = FontStore.IsReading();
   bool loaded = false;
+  tesvirk::Font codes;
   {
     BusyCursor busy;
     loaded = filterIndex == 1 || filterIndex == 2 ? FontStore.Load(path.c_str(), filterIndex)
-                                                  : OpenStandard(path);
+                                                  : OpenStandard(path, codes);
     ShowHeldFont();
   }
   if (!loaded) return false;
@@ -511,9 +525,11 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
   if (!wasReading) {
     formerFile_ = fontFile_;
     formerFileRaw_ = fontFileRaw_;
+    formerCodes_ = std::move(heldCodes_);
   }
   fontFile_ = path;
   fontFileRaw_ = filterIndex == 1 || filterIndex == 2;
+  heldCodes_ = std::move(codes);
   if (FontStore.IsReading()) Timer_Read->start();
   ShowFontDetails();
   return true;
@@ -558,6 +574,7 @@ bool TMainWin::ReadFontIn() {
 void TMainWin::ShowFormerFont() {
   fontFile_ = formerFile_;
   fontFileRaw_ = formerFileRaw_;
+  heldCodes_ = std::move(formerCodes_);
   ShowHeldFont();
   ShowFontDetails();
   Panel_FontNumber->setText(NumberText(FontStore.GetCount()));

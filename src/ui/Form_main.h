@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 
+#include "Font_value.h"
 #include "Src_quorvin.h"
 
 #include <functional>
@@ -123,8 +124,9 @@ class TMainWin : public QMainWindow {
   // Writes the two numbers, in the base chosen, widening their panels when they need it.
   void ShowNumbers();
   QString NumberText(int64_t number) const;
-  // Reads a PSF, BDF or hex font and holds it; false after a notice.
-  bool OpenStandard(const std::string& path);
+  // Reads a PSF, BDF or hex font and holds it, its code points and widths left in `codes`;
+  // false after a notice.
+  bool OpenStandard(const std::string& path, tesvirk::Font& codes);
   // The kind of a raw file of `size` bytes, asked; 0 when cancelled.
   int AskKind(int64_t size);
   // Shows the kind, the count and the tail of the font held, after a load or a way back.
@@ -152,9 +154,13 @@ class TMainWin : public QMainWindow {
   std::string fontFile_;
   // False when that file is a PSF, BDF or hex font, which raw bytes saved over it would end.
   bool fontFileRaw_ = true;
-  // The same two for the font held before, while a large font is still reading.
+  // What the store's raw glyphs do not keep of a font read from a PSF, BDF or hex file: its
+  // code points and glyph widths (bits left empty), for exporting it again. Empty for raw.
+  tesvirk::Font heldCodes_;
+  // The same three for the font held before, while a large font is still reading.
   std::string formerFile_;
   bool formerFileRaw_ = true;
+  tesvirk::Font formerCodes_;
 };
 
 // The one main window, once start-up has made it.

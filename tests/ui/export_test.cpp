@@ -93,6 +93,54 @@ class ExportTest : public QObject, WindowFixture {
     QCOMPARE(FontStore.GetCount(), 100);
   }
 
+  // A font opened from a standard file goes out with its code points and glyph widths: the
+  // same hex file again, a PSF's table as the BDF's encodings.
+  void standardFontsKeepTheirCodePoints_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("openEntry");
+    QTest::addColumn<int>("exportEntry");
+    QTest::newRow("hex to hex") << int(tesvirk::Format::Hex) << 5 << 5;
+    QTest::newRow("PSF2 to BDF") << int(tesvirk::Format::Psf2) << 3 << 4;
+  }
+
+  void standardFontsKeepTheirCodePoints() {
+    QFETCH(int, from);
+    QFETCH(int, openEntry);
+    QFETCH(int, exportEntry);
+    tesvirk::Font source;
+    source.cellWidth = 16;
+    source.bits = RandomBytes(32 * 3, 102);
+    if (tesvirk::Format(from) == tesvirk::Format::Hex) {
+      source.widths = {8, 16, 8};
+      for (int row = 0; row < 16; ++row) {  // a narrow glyph's right half is blank
+        source.bits[row * 2 + 1] = 0;
+        source.bits[64 + row * 2 + 1] = 0;
+      }
+    }
+    source.unicode = {{0x41, 0}, {0xAC00, 1}, {0x10FFFD, 2}};
+    Bytes written;
+    tesvirk::Warnings warnings;
+    QVERIFY(!tesvirk::WriteFont(source, tesvirk::Format(from), {}, written, warnings));
+    const std::string opened = Path(openEntry == 5 ? "in.hex" : "in.psf");
+    WriteBytes(opened, written);
+    Accept(window_->Dial_Open, opened, openEntry);
+    window_->Btn_LoadClick(nullptr);
+    QCOMPARE(FontStore.GetCount(), 3);
+
+    const std::string path = Path(exportEntry == 5 ? "out.hex" : "out.bdf");
+    Accept(window_->Dial_Export, path, exportEntry);
+    window_->Menu_Export->trigger();
+    QVERIFY(notices_->seen.empty());
+    if (exportEntry == 5) {
+      QCOMPARE(ReadBytes(path), written);
+      return;
+    }
+    tesvirk::Font read;
+    QVERIFY(!tesvirk::LoadFont(path, std::nullopt, {}, read, warnings));
+    QCOMPARE(read.unicode, source.unicode);
+    QVERIFY(read.bits == source.bits);
+  }
+
   // A name typed without an extension takes the chosen entry's, also after the entry changes.
   void typedNameTakesTheEntrysExtension() {
     TFileDialog* exporter = window_->Dial_Export;
