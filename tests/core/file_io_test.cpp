@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../common/files.h"
+#include "../common/small_disk.h"
 #include "File_io.h"
 #include "File_map.h"
 
@@ -25,14 +26,6 @@ Problem Failure(Status status) {
   Problem problem;
   problem.status = status;
   return problem;
-}
-
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace
@@ -93,7 +86,7 @@ TEST(ReplaceFile, WritesTheWholeFileAndLeavesNoTemporary) {
   EXPECT_FALSE(tesvirk::ReplaceFile(dir / "old.fnt", {}));
   EXPECT_EQ(fs::file_size(dir / "old.fnt"), 0u);
 
-  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"new.fnt", "old.fnt"}));
+  EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"new.fnt", "old.fnt"}));
 }
 
 TEST(ReplaceFile, TakesBytesAsTheyAreMadeAndKeepsTheOldFileWhenMakingFails) {
@@ -121,7 +114,7 @@ TEST(ReplaceFile, TakesBytesAsTheyAreMadeAndKeepsTheOldFileWhenMakingFails) {
   };
   EXPECT_EQ(tesvirk::ReplaceFileWith(path, throws).status, Status::OutOfMemory);
   EXPECT_EQ(ReadBytes(path), Bytes(50000, 0x5A));
-  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"out.png"}));
+  EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"out.png"}));
 }
 
 TEST(ReplaceFile, KeepsTheOldFilesPermissions) {
@@ -157,9 +150,9 @@ TEST(ReplaceFile, FollowsSymbolicLinksAndReplacesTheTarget) {
   EXPECT_TRUE(fs::is_symlink(dir / "dangling.fnt"));
   EXPECT_EQ(ReadBytes(dir / "real/later.fnt"), (Bytes{7}));
 
-  EXPECT_EQ(Entries(dir.Path()),
+  EXPECT_EQ(NamesIn(dir.Path()),
             (std::vector<std::string>{"chain.fnt", "dangling.fnt", "real", "relative.fnt"}));
-  EXPECT_EQ(Entries(dir.Path() / "real"), (std::vector<std::string>{"font.fnt", "later.fnt"}));
+  EXPECT_EQ(NamesIn(dir.Path() / "real"), (std::vector<std::string>{"font.fnt", "later.fnt"}));
 }
 
 TEST(ReplaceFile, WritesDevicesAndFifosInPlace) {
@@ -187,20 +180,15 @@ TEST(ReplaceFile, RefusesAFolderAndAMissingFolder) {
   fs::create_directory(dir / "folder.fnt");
   EXPECT_EQ(tesvirk::ReplaceFile(dir / "folder.fnt", Bytes{1}).status, Status::CannotCreate);
   EXPECT_EQ(tesvirk::ReplaceFile(dir / "nowhere/font.fnt", Bytes{1}).status, Status::CannotCreate);
-  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"folder.fnt"}));
+  EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"folder.fnt"}));
 }
 
 TEST(ReplaceFile, AFullDiskLeavesTheOldFileAndNoTemporary) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   TempDir dir;
   const std::string disk = dir / "disk";
-  fs::create_directory(disk);
-  if (::mount("tesvirk", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{disk};
+  const SmallDisk small(disk);
+  if (!small.Failure().empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Failure();
 
   const std::string path = disk + "/font.fnt";
   const Bytes old = RandomBytes(16 * 1024, 3);
@@ -211,7 +199,7 @@ TEST(ReplaceFile, AFullDiskLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(problem.status, Status::WriteFailed);
   EXPECT_EQ(problem.file, path);
   EXPECT_EQ(ReadBytes(path), old);
-  EXPECT_EQ(Entries(disk), (std::vector<std::string>{"font.fnt"}));
+  EXPECT_EQ(NamesIn(disk), (std::vector<std::string>{"font.fnt"}));
 }
 
 TEST(ReplaceFile, AReadOnlyFileOrFolderIsRefusedAndKept) {

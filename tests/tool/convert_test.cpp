@@ -126,17 +126,6 @@ TEST_F(ConvertTest, CodePageGivesThePcsCharacters) {
   EXPECT_NE(hex.find(line("2588", 0xDB)), std::string::npos);
 }
 
-struct RefusalCase {
-  const char* name;
-  std::vector<std::string> args;
-  int status;
-  std::string err;
-};
-
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ConvertRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ConvertRefusalTest, TellsWhyAndKeepsTheOldOutput) {

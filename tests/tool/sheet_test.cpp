@@ -83,18 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, 16, false}}),
     [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
 
-// Requests the tool turns down, and failures that must leave an old output as it was.
-struct RefusalCase {
-  const char* name;
-  std::vector<std::string> args;
-  int status;
-  std::string err;
-};
-
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class SheetRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(SheetRefusalTest, TellsWhyAndKeepsTheOldOutput) {

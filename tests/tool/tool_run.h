@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,4 +56,17 @@ inline ToolResult RunTool(const std::vector<std::string>& args, const TempDir& d
   result.out.assign(out.begin(), out.end());
   result.err.assign(err.begin(), err.end());
   return result;
+}
+
+// A request the tool turns down, or a failure that must leave an old output as it was: what
+// is run, the exit status and a part of what it says on standard error.
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+};
+
+inline void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
 }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/small_disk.h"
 #include "window_fixture.h"
 
 namespace {
@@ -191,14 +192,6 @@ void WritePsf(const fs::path& path, const Font& font) {
       path, Psf2(static_cast<uint32_t>(font.count), static_cast<uint32_t>(font.CellWidth()), 16,
                  Bytes(font.bytes.begin(),
                        font.bytes.begin() + static_cast<std::ptrdiff_t>(glyphBytes)))));
-}
-
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class BadInputWindowTest : public FaultTest {
@@ -459,30 +452,16 @@ TEST_F(BadInputWindowTest, FailedExportsKeepTheOldFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting small file systems needs root";
   const fs::path full = work_ / "full";
   const fs::path readOnly = work_ / "read-only";
-  struct Unmount {
-    std::vector<std::string> paths;
-    ~Unmount() {
-      for (const std::string& path : paths)
-        ::umount2(path.c_str(), MNT_DETACH);
-    }
-  } unmount;
+  const SmallDisk fullDisk(full);
+  const SmallDisk readOnlyDisk(readOnly);
+  for (const SmallDisk* disk : {&fullDisk, &readOnlyDisk})
+    if (!disk->Failure().empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk->Failure();
   const Bytes old = BytesOf(std::string(3000, 'k'));
-  for (const fs::path& disk : {full, readOnly}) {
-    fs::create_directory(disk);
-    if (::mount("tesvirk", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    unmount.paths.push_back(disk.string());
+  for (const fs::path& disk : {full, readOnly})
     for (const char* name : {"keep.png", "keep.psf", "keep.bdf", "keep.hex"})
       ASSERT_NO_FATAL_FAILURE(WriteBytes(disk / name, old));
-  }
-  {
-    std::ofstream filler(full / "filler", std::ios::binary);
-    const std::string block(4096, '\x55');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush())
-      ;
-  }
-  ASSERT_EQ(::mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k"), 0)
-      << std::strerror(errno);
+  fullDisk.Fill();
+  ASSERT_TRUE(readOnlyDisk.MakeReadOnly()) << std::strerror(errno);
 
   const Font font = MakeFont(2, 100, 0, 57);
   ASSERT_NO_FATAL_FAILURE(StartWith(font));
@@ -497,12 +476,12 @@ TEST_F(BadInputWindowTest, FailedExportsKeepTheOldFile) {
   int cell = 0;
   for (const auto& e : exports) {
     SCOPED_TRACE((e.folder / e.name).string());
-    const std::vector<std::string> before = Names(e.folder);
+    const std::vector<std::string> before = NamesIn(e.folder);
     ASSERT_NO_FATAL_FAILURE(ExportThroughDialog(e.entry, (e.folder / e.name).string()));
     ASSERT_TRUE(session_.WaitGone(exportDialog_, kReactLimit)) << Picture("export-stays");
     ASSERT_NO_FATAL_FAILURE(DismissNotice("a failed export"));
     EXPECT_TRUE(ReadBytes(e.folder / e.name) == old) << "the old file was changed";
-    EXPECT_EQ(Names(e.folder), before) << "a temporary was left behind";
+    EXPECT_EQ(NamesIn(e.folder), before) << "a temporary was left behind";
     cell = (cell + 29) % font.count;
     ASSERT_NO_FATAL_FAILURE(ExpectFontInUse(font, cell));
   }
@@ -537,7 +516,7 @@ TEST_F(BadInputWindowTest, FailedExportsKeepTheOldFile) {
   // and once it is cancelled nothing was written anywhere.
   const fs::path folder = work_ / "folder.png";
   fs::create_directory(folder);
-  const std::vector<std::string> before = Names(work_);
+  const std::vector<std::string> before = NamesIn(work_);
   ASSERT_NO_FATAL_FAILURE(ExportThroughDialog(1, folder.string()));
   std::this_thread::sleep_for(Millis(500));
   EXPECT_TRUE(session_.Viewable(exportDialog_)) << "the dialog took a folder as the file";
@@ -550,7 +529,7 @@ TEST_F(BadInputWindowTest, FailedExportsKeepTheOldFile) {
   ExpectNoWindow("cancelling the export");
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(fs::is_empty(folder));
-  EXPECT_EQ(Names(work_), before);
+  EXPECT_EQ(NamesIn(work_), before);
   Quit();
 }
 

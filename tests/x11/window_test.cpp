@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/small_disk.h"
 #include "window_fixture.h"
 
 namespace {
@@ -299,30 +300,14 @@ TEST_F(FaultTest, FailedLoadKeepsTheOpenFontUsable) {
 TEST_F(FaultTest, FailedSaveOnAFullDiskKeepsTheOldFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   const fs::path disk = work_ / "disk";
-  fs::create_directory(disk);
-  if (::mount("tesvirk", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{disk.string()};
+  const SmallDisk small(disk);
+  if (!small.Failure().empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Failure();
 
   const Font keep = MakeFont(2, 600, 0, 21);  // 19,200 bytes
   ASSERT_NO_FATAL_FAILURE(WriteFont(disk / "keep.Fnt", keep));
-  {
-    std::ofstream filler(disk / "filler", std::ios::binary);
-    const std::string block(4096, '\x55');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush())
-      ;
-  }
+  small.Fill();
   ASSERT_NO_FATAL_FAILURE(WriteFont(work_ / "big.Fnt", MakeFont(2, 4096, 0, 22)));
-  const auto contents = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(disk))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  };
+  const auto contents = [&] { return NamesIn(disk); };
   const auto keepBytes = [&] {
     std::ifstream in(disk / "keep.Fnt", std::ios::binary);
     return std::vector<uint8_t>{std::istreambuf_iterator<char>(in),
