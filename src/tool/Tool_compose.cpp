@@ -190,15 +190,7 @@ int RunCompose(std::span<const std::string> rawArgs) {
     return WriteOutput(out, syllables.bits);
   }
   if (*to == Format::Psf1) to = Format::Psf2;
-  const Font unicode = ComposeUnicodeFont(jamo);
-  std::vector<uint8_t> written;
-  Warnings warnings;
-  if (const Problem problem = WriteFont(unicode, *to, WriteOptions{}, written, warnings)) {
-    Complain(problem, out);
-    return ExitFailure;
-  }
-  WarnAll(warnings, out);
-  return WriteOutput(out, written);
+  return WriteFontOutput(ComposeUnicodeFont(jamo), *to, out);
 }
 
 }  // namespace tesvirk::tool

@@ -136,14 +136,7 @@ int RunConvert(std::span<const std::string> rawArgs) {
     }
   }
 
-  std::vector<uint8_t> bytes;
-  Warnings warnings;
-  if (const Problem problem = WriteFont(font, *to, WriteOptions{}, bytes, warnings)) {
-    Complain(problem, out);
-    return ExitFailure;
-  }
-  WarnAll(warnings, out);
-  return WriteOutput(out, bytes);
+  return WriteFontOutput(font, *to, out);
 }
 
 }  // namespace tesvirk::tool

@@ -97,4 +97,15 @@ void WarnAll(const Warnings& warnings, const std::string& file) {
     Warn(warning, file);
 }
 
+int WriteFontOutput(const Font& font, Format format, const std::string& out) {
+  std::vector<uint8_t> bytes;
+  Warnings warnings;
+  if (const Problem problem = WriteFont(font, format, WriteOptions{}, bytes, warnings)) {
+    Complain(problem, out);
+    return ExitFailure;
+  }
+  WarnAll(warnings, out);
+  return WriteOutput(out, bytes);
+}
+
 }  // namespace tesvirk::tool

@@ -40,4 +40,8 @@ int LoadInput(const std::string& path, std::optional<Format> format, int32_t raw
 
 void WarnAll(const Warnings& warnings, const std::string& file);
 
+// Writes `font` as `format` to the output `out`, telling the user of warnings and failures.
+// Returns the exit status.
+int WriteFontOutput(const Font& font, Format format, const std::string& out);
+
 }  // namespace tesvirk::tool
