@@ -391,12 +391,12 @@ void TMainWin::Menu_ExportClick(QObject*) {
                        glyphs.bits + static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes());
       // A font read from a standard file goes out with its own code points and widths; a raw
       // one, which has none, with glyph n at code point n.
-      if (heldCodes_.cellWidth == font.cellWidth &&
-          (heldCodes_.widths.empty() ||
-           heldCodes_.widths.size() == static_cast<size_t>(glyphs.count))) {
-        font.widths = heldCodes_.widths;
-        font.unicode = heldCodes_.unicode;
-        font.byCode = heldCodes_.byCode;
+      if (source_.codes.cellWidth == font.cellWidth &&
+          (source_.codes.widths.empty() ||
+           source_.codes.widths.size() == static_cast<size_t>(glyphs.count))) {
+        font.widths = source_.codes.widths;
+        font.unicode = source_.codes.unicode;
+        font.byCode = source_.codes.byCode;
       }
       const tesvirk::Format format = entry == 3   ? tesvirk::Format::Psf2
                                      : entry == 4 ? tesvirk::Format::Bdf
@@ -450,8 +450,10 @@ bool TMainWin::OpenStandard(const std::string& path, tesvirk::Font& codes) {
                                       ? tesvirk::SniffFormat(bytes)
                                       : format;
     tesvirk::Warnings warnings;
-    problem = found == tesvirk::Format::Raw ? tesvirk::Problem{tesvirk::Status::UnknownFormat}
-                                            : tesvirk::ReadFont(bytes, found, {}, font, warnings);
+    if (found == tesvirk::Format::Raw)
+      problem.status = tesvirk::Status::UnknownFormat;
+    else
+      problem = tesvirk::ReadFont(bytes, found, {}, font, warnings);
   }
   if (!problem && (font.Count() <= 0 || font.Count() > INT32_MAX / 32))
     problem.status = font.Count() <= 0 ? tesvirk::Status::EmptyFont : tesvirk::Status::TooLarge;
@@ -522,14 +524,8 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
   }
   if (!loaded) return false;
 
-  if (!wasReading) {
-    formerFile_ = fontFile_;
-    formerFileRaw_ = fontFileRaw_;
-    formerCodes_ = std::move(heldCodes_);
-  }
-  fontFile_ = path;
-  fontFileRaw_ = filterIndex == 1 || filterIndex == 2;
-  heldCodes_ = std::move(codes);
+  if (!wasReading) formerSource_ = std::move(source_);
+  source_ = {path, filterIndex == 1 || filterIndex == 2, std::move(codes)};
   if (FontStore.IsReading()) Timer_Read->start();
   ShowFontDetails();
   return true;
@@ -572,9 +568,7 @@ bool TMainWin::ReadFontIn() {
 }
 
 void TMainWin::ShowFormerFont() {
-  fontFile_ = formerFile_;
-  fontFileRaw_ = formerFileRaw_;
-  heldCodes_ = std::move(formerCodes_);
+  source_ = std::move(formerSource_);
   ShowHeldFont();
   ShowFontDetails();
   Panel_FontNumber->setText(NumberText(FontStore.GetCount()));
@@ -621,9 +615,9 @@ void TMainWin::Menu_SaveClick(QObject*) {
   if (!ReadFontIn()) return;
   if (!Dial_Save->Execute()) return;
   const int tail = FontStore.GetTailBytes();
-  if ((tail != 0 || !fontFileRaw_) && SameFile(Dial_Save->FileName, fontFile_)) {
+  if ((tail != 0 || !source_.raw) && SameFile(Dial_Save->FileName, source_.file)) {
     const QString question =
-        fontFileRaw_
+        source_.raw
             ? QStringLiteral("이 파일에 저장하면 끝의 %1바이트가 없어집니다. 저장할까요?").arg(tail)
             : QStringLiteral(
                   "이 파일에 저장하면 글꼴 바이트만 남고 원래 형식의 머리말과 정보가 "

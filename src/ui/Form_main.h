@@ -101,7 +101,7 @@ class TMainWin : public QMainWindow {
   // raw file. True when the font is held.
   bool OpenFont(const std::string& path, int filterIndex);
   // The file the held font was read from, however it was opened; empty before any.
-  const std::string& FontFileName() const { return fontFile_; }
+  const std::string& FontFileName() const { return source_.file; }
   // Opens files named on the command line or dropped: the first one, saying so when there
   // were more.
   void OpenNamed(const std::vector<std::string>& paths);
@@ -150,17 +150,19 @@ class TMainWin : public QMainWindow {
                       const QKeySequence& shortcut, THandler handler);
 
   QWidget* client_;
-  // The file the held font was read from, as the open dialog named it.
-  std::string fontFile_;
-  // False when that file is a PSF, BDF or hex font, which raw bytes saved over it would end.
-  bool fontFileRaw_ = true;
-  // What the store's raw glyphs do not keep of a font read from a PSF, BDF or hex file: its
-  // code points and glyph widths (bits left empty), for exporting it again. Empty for raw.
-  tesvirk::Font heldCodes_;
-  // The same three for the font held before, while a large font is still reading.
-  std::string formerFile_;
-  bool formerFileRaw_ = true;
-  tesvirk::Font formerCodes_;
+  // What the window knows of where the held font came from.
+  struct TFontSource {
+    // The file, as the open dialog named it.
+    std::string file;
+    // False for a PSF, BDF or hex file, which raw bytes saved over it would end.
+    bool raw = true;
+    // What the store's raw glyphs do not keep of a PSF, BDF or hex font: its code points and
+    // glyph widths (bits left empty), for exporting it again. Empty for raw.
+    tesvirk::Font codes;
+  };
+  TFontSource source_;
+  // The same for the font held before, while a large font is still reading.
+  TFontSource formerSource_;
 };
 
 // The one main window, once start-up has made it.
