@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -9,14 +10,19 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -112,6 +118,78 @@ bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ignored;
   return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ignored);
 }
+
+// A widget where text is typed or selected, which keeps its own editing keys.
+bool IsTextField(const QObject* widget) {
+  if (const auto* label = qobject_cast<const QLabel*>(widget))
+    return label->textInteractionFlags() != Qt::NoTextInteraction;
+  return qobject_cast<const QLineEdit*>(widget) != nullptr ||
+         qobject_cast<const QTextEdit*>(widget) != nullptr ||
+         qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+bool IsTextEditingKey(const QKeyEvent* event) {
+  for (const QKeySequence::StandardKey key :
+       {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut, QKeySequence::Copy,
+        QKeySequence::Paste, QKeySequence::SelectAll})
+    if (event->matches(key)) return true;
+  return false;
+}
+
+bool HasShortcut(const QMenu* menu, const std::vector<QKeySequence>& keys) {
+  for (const QAction* action : menu->actions()) {
+    if (!action->isEnabled()) continue;
+    if (action->menu() != nullptr && HasShortcut(action->menu(), keys)) return true;
+    for (const QKeySequence& shortcut : action->shortcuts())
+      if (std::find(keys.begin(), keys.end(), shortcut) != keys.end()) return true;
+  }
+  return false;
+}
+
+// Widgets that take keys for themselves (a line edit takes Ctrl+E to the end of the line, as
+// Emacs does) claim them before shortcuts are looked up: a menu's keys are taken back from
+// every widget of the window, bar a text field's own editing keys.
+class TMenuKeys : public QObject {
+ public:
+  explicit TMenuKeys(QMainWindow* window) : QObject(window), window_(window) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType() ||
+        !InWindow(static_cast<QWidget*>(watched)))
+      return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (IsTextField(watched) && IsTextEditingKey(key)) return false;
+    // As the shortcut map matches them: a shifted or keypad key also as its plain one.
+    const QKeyCombination pressed = key->keyCombination();
+    std::vector<QKeySequence> keys;
+    for (const Qt::KeyboardModifiers dropped :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::KeypadModifier),
+          Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::KeypadModifier)})
+      keys.emplace_back(QKeyCombination(pressed.keyboardModifiers() & ~dropped, pressed.key()));
+    const QMenuBar* bar = window_->menuBar();
+    for (const QAction* action : bar->actions()) {
+      if (action->menu() != nullptr && HasShortcut(action->menu(), keys)) {
+        event->ignore();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  // The window's own widgets, its docked or floating panels included, not its dialogs.
+  bool InWindow(const QWidget* widget) const {
+    while (widget != nullptr && widget != window_) {
+      if (widget->isWindow() && qobject_cast<const QDockWidget*>(widget) == nullptr) return false;
+      widget = widget->parentWidget();
+    }
+    return widget == window_;
+  }
+
+  QMainWindow* window_;
+};
 
 }  // namespace
 
@@ -235,6 +313,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   connect(Sb_Font, &TSheetArea::EmptyKey, this,
           [this] { Shielded([this] { Image_Char->EmptyPicture(); }); });
 
+  qApp->installEventFilter(new TMenuKeys(this));
   PlaceOnScreen();
   client_->installEventFilter(this);
   FormResize(nullptr);
