@@ -577,6 +577,12 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
     // never blocks on a FIFO or a device.
     std::error_code error;
     const bool regular = std::filesystem::is_regular_file(path, error);
+    // Refused before anything is asked of a file that could never open.
+    if (const auto size = regular ? std::filesystem::file_size(path, error) : 0;
+        !error && size > static_cast<uintmax_t>(tesvirk::MaxFileBytes)) {
+      ShowNotice(notice::Caption, "%s", notice::TooLarge);
+      return false;
+    }
     bool raw = regular && named == tesvirk::Format::Raw;
     if (regular && !named) {
       std::vector<uint8_t> head(4096);
