@@ -453,14 +453,22 @@ void TMainWin::Menu_ExportClick(QObject*) {
   if (!ReadFontIn()) return;
   if (!Dial_Export->Execute()) return;
   const int entry = Dial_Export->FilterIndex;
+  const tesvirk::Format format = entry <= 2   ? tesvirk::Format::Png
+                                 : entry == 3 ? tesvirk::Format::Psf2
+                                 : entry == 4 ? tesvirk::Format::Bdf
+                                              : tesvirk::Format::Hex;
+  WriteAs(Dial_Export->FileName, format, entry == 1 ? Sb_Font->Zoom() : 1);
+}
+
+void TMainWin::WriteAs(const std::string& path, tesvirk::Format format, int scale) {
   const tesvirk::GlyphView& glyphs = Sb_Font->Glyphs();
   tesvirk::Problem problem;
   {
     BusyCursor busy;
-    if (entry <= 2) {
+    if (format == tesvirk::Format::Png) {
       tesvirk::SheetLayout layout;
-      layout.scale = entry == 1 ? Sb_Font->Zoom() : 1;
-      problem = tesvirk::ReplaceFileWith(Dial_Export->FileName, [&](const tesvirk::ByteSink& sink) {
+      layout.scale = scale;
+      problem = tesvirk::ReplaceFileWith(path, [&](const tesvirk::ByteSink& sink) {
         return tesvirk::WritePngSheet(glyphs, layout, sink);
       });
     } else {
@@ -477,13 +485,10 @@ void TMainWin::Menu_ExportClick(QObject*) {
         font.unicode = source_.codes.unicode;
         font.byCode = source_.codes.byCode;
       }
-      const tesvirk::Format format = entry == 3   ? tesvirk::Format::Psf2
-                                     : entry == 4 ? tesvirk::Format::Bdf
-                                                  : tesvirk::Format::Hex;
       std::vector<uint8_t> bytes;
       tesvirk::Warnings warnings;
       problem = tesvirk::WriteFont(font, format, {}, bytes, warnings);
-      if (!problem) problem = tesvirk::ReplaceFile(Dial_Export->FileName, bytes);
+      if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
     }
   }
   if (!problem) return;
@@ -699,8 +704,15 @@ void TMainWin::Menu_SaveClick(QObject*) {
   }
   if (!ReadFontIn()) return;
   if (!Dial_Save->Execute()) return;
+  const std::string& path = Dial_Save->FileName;
+  // A name ending in a format's extension gets that format, as export writes it; a gzip
+  // ending, which export does not write, and any other name get the raw glyphs.
+  std::optional<tesvirk::Format> format = tesvirk::FormatFromName(path);
+  if (path.size() >= 3 && QByteArray::fromStdString(path).toLower().endsWith(".gz"))
+    format = std::nullopt;
+  const bool raw = !format || *format == tesvirk::Format::Raw;
   const int tail = FontStore.GetTailBytes();
-  if ((tail != 0 || !source_.raw) && SameFile(Dial_Save->FileName, source_.file)) {
+  if (((tail != 0 && source_.raw) || (raw && !source_.raw)) && SameFile(path, source_.file)) {
     const QString question =
         source_.raw
             ? QStringLiteral("이 파일에 저장하면 끝의 %1바이트가 없어집니다. 저장할까요?").arg(tail)
@@ -711,8 +723,12 @@ void TMainWin::Menu_SaveClick(QObject*) {
         !Application->Question(question, QString::fromUtf8(notice::Caption)))
       return;
   }
+  if (!raw) {
+    WriteAs(path, *format, 1);
+    return;
+  }
   BusyCursor busy;
-  FontStore.Save(Dial_Save->FileName.c_str());
+  FontStore.Save(path.c_str());
 }
 
 void TMainWin::Btn_SaveClick(QObject*) {

@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 
+#include "Font_formats.h"
 #include "Font_value.h"
 #include "Src_quorvin.h"
 
@@ -136,6 +137,9 @@ class TMainWin : public QMainWindow {
   bool ReadFontIn();
   // The font held before a large one whose read failed, shown again with its file's details.
   void ShowFormerFont();
+  // Writes the font shown to `path` as `format`, as export does (PNG: the sheet at `scale`);
+  // a notice tells a failure.
+  void WriteAs(const std::string& path, tesvirk::Format format, int scale);
   // Stamps the framed glyph into the preview.
   void Stamp();
   // Places the window at its own position and size, or as near as the screen allows.
