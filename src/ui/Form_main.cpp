@@ -336,12 +336,36 @@ QAction* TMainWin::AddCommand(QMenu* menu, const QString& name, const QString& c
 void TMainWin::PlaceOnScreen() {
   const int menuHeight = MainMenu1->sizeHint().height();
   const QRect area = screen()->availableGeometry();
-  const QSize size = QSize(ClientWidth, ClientHeight + menuHeight).boundedTo(area.size());
-  const int x = std::max(area.left(), std::min(324, area.left() + area.width() - size.width()));
-  const int y = std::max(area.top(), std::min(104, area.top() + area.height() - size.height()));
+  const QMargins frame = FrameMargins();
+  const QSize size =
+      QSize(ClientWidth, ClientHeight + menuHeight).boundedTo(area.size().shrunkBy(frame));
+  const QSize outer = size.grownBy(frame);
+  const int x = std::max(area.left(), std::min(324, area.left() + area.width() - outer.width()));
+  const int y = std::max(area.top(), std::min(104, area.top() + area.height() - outer.height()));
+  placedFrame_ = frame;
   move(x, y);
   resize(size);
   client_->resize(size.width(), size.height() - menuHeight);
+}
+
+QMargins TMainWin::FrameMargins() const {
+  const QRect inner = geometry();
+  const QRect outer = frameGeometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+bool TMainWin::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  // A window manager puts its frame around the window after it is shown, and tells it by
+  // moving or activating it: then the window is fitted again, title bar and borders included.
+  // Past the first fit that saw a frame this changes nothing, whatever the user does after.
+  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+       event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) &&
+      isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
+      placedFrame_.isNull() && !FrameMargins().isNull())
+    Shielded([this] { PlaceOnScreen(); });
+  return handled;
 }
 
 bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
