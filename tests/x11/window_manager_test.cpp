@@ -1,6 +1,7 @@
 // The window under a real window manager (openbox), whose frame and title bar take room the
 // window must leave for them.
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 
 #include "window_fixture.h"
 
@@ -126,6 +127,38 @@ TEST_F(WindowManagerTest, ScaledWindowFitsWithItsFrame) {
                          << Describe(*client) << " (" << barRows << " rows of it)"
                          << Picture("scroll-bar");
 
+  ASSERT_TRUE(session_.SendDeleteWindow(window_));
+  ExpectCleanExit("WM_DELETE_WINDOW");
+}
+
+// Under X11's key bindings a line edit takes Ctrl+E (to the end of the line) and Ctrl+O for
+// itself: from the 한글 조합 text box, every menu key that opens a dialog opens it all the same.
+// The window manager gives the window the keyboard back after each dialog, as on a desktop.
+TEST_F(WindowManagerTest, MenuKeysWorkFromTheHangulTextBox) {
+  const fs::path font = WriteSolidPsf(work_ / "solid.psf", 48 * 3);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({font.string()}));
+  ASSERT_TRUE(session_.WaitFocus(window_, kShowLimit)) << Picture("no-focus");
+  ASSERT_TRUE(session_.TapKey(XK_j, false, true));  // 한글 조합 opens, its text box focused
+  ASSERT_TRUE(session_.TypeText("abc"));
+  const struct {
+    unsigned long keysym;
+    const char* title;
+  } keys[] = {{XK_e, "내보내기"},
+              {XK_o, kOpenTitle},
+              {XK_s, kSaveTitle},
+              {XK_g, "글꼴 번호로 가기"},
+              {XK_e, "내보내기"}};
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.title);
+    ASSERT_TRUE(session_.TapKey(key.keysym, false, true));
+    const auto dialog = session_.FindWindow(key.title, kShowLimit);
+    ASSERT_TRUE(dialog.has_value()) << "no \"" << key.title << "\" from the text box"
+                                    << Picture("no-dialog") << ProgramLogNote();
+    ASSERT_TRUE(session_.WaitFocus(*dialog, kReactLimit));
+    ASSERT_TRUE(session_.TapKey(XK_Escape));
+    ASSERT_TRUE(session_.WaitGone(*dialog, kReactLimit));
+    ASSERT_TRUE(session_.WaitFocus(window_, kReactLimit)) << Picture("focus-after");
+  }
   ASSERT_TRUE(session_.SendDeleteWindow(window_));
   ExpectCleanExit("WM_DELETE_WINDOW");
 }
