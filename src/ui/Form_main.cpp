@@ -160,7 +160,8 @@ class TMenuKeys : public QObject {
       return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (IsTextField(watched) && IsTextEditingKey(key)) return false;
-    // As the shortcut map matches them: a shifted or keypad key also as its plain one.
+    // As the shortcut map matches them: a shifted or keypad key also as its plain one. A key
+    // taken back that no shortcut fires on still comes to the widget as a key press.
     const QKeyCombination pressed = key->keyCombination();
     std::vector<QKeySequence> keys;
     for (const Qt::KeyboardModifiers dropped :
@@ -732,8 +733,7 @@ void TMainWin::Menu_SaveClick(QObject*) {
   // A name ending in a format's extension gets that format, as export writes it; a gzip
   // ending, which export does not write, and any other name get the raw glyphs.
   std::optional<tesvirk::Format> format = tesvirk::FormatFromName(path);
-  if (path.size() >= 3 && QByteArray::fromStdString(path).toLower().endsWith(".gz"))
-    format = std::nullopt;
+  if (QByteArray::fromStdString(path).toLower().endsWith(".gz")) format = std::nullopt;
   const bool raw = !format || *format == tesvirk::Format::Raw;
   const int tail = FontStore.GetTailBytes();
   if (((tail != 0 && source_.raw) || (raw && !source_.raw)) && SameFile(path, source_.file)) {
