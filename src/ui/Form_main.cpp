@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -9,14 +10,19 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -112,6 +118,79 @@ bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ignored;
   return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ignored);
 }
+
+// A widget where text is typed or selected, which keeps its own editing keys.
+bool IsTextField(const QObject* widget) {
+  if (const auto* label = qobject_cast<const QLabel*>(widget))
+    return label->textInteractionFlags() != Qt::NoTextInteraction;
+  return qobject_cast<const QLineEdit*>(widget) != nullptr ||
+         qobject_cast<const QTextEdit*>(widget) != nullptr ||
+         qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+bool IsTextEditingKey(const QKeyEvent* event) {
+  for (const QKeySequence::StandardKey key :
+       {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut, QKeySequence::Copy,
+        QKeySequence::Paste, QKeySequence::SelectAll})
+    if (event->matches(key)) return true;
+  return false;
+}
+
+bool HasShortcut(const QMenu* menu, const std::vector<QKeySequence>& keys) {
+  for (const QAction* action : menu->actions()) {
+    if (!action->isEnabled()) continue;
+    if (action->menu() != nullptr && HasShortcut(action->menu(), keys)) return true;
+    for (const QKeySequence& shortcut : action->shortcuts())
+      if (std::find(keys.begin(), keys.end(), shortcut) != keys.end()) return true;
+  }
+  return false;
+}
+
+// Widgets that take keys for themselves (a line edit takes Ctrl+E to the end of the line, as
+// Emacs does) claim them before shortcuts are looked up: a menu's keys are taken back from
+// every widget of the window, bar a text field's own editing keys.
+class TMenuKeys : public QObject {
+ public:
+  explicit TMenuKeys(QMainWindow* window) : QObject(window), window_(window) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType() ||
+        !InWindow(static_cast<QWidget*>(watched)))
+      return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (IsTextField(watched) && IsTextEditingKey(key)) return false;
+    // As the shortcut map matches them: a shifted or keypad key also as its plain one. A key
+    // taken back that no shortcut fires on still comes to the widget as a key press.
+    const QKeyCombination pressed = key->keyCombination();
+    std::vector<QKeySequence> keys;
+    for (const Qt::KeyboardModifiers dropped :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::KeypadModifier),
+          Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::KeypadModifier)})
+      keys.emplace_back(QKeyCombination(pressed.keyboardModifiers() & ~dropped, pressed.key()));
+    const QMenuBar* bar = window_->menuBar();
+    for (const QAction* action : bar->actions()) {
+      if (action->menu() != nullptr && HasShortcut(action->menu(), keys)) {
+        event->ignore();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  // The window's own widgets, its docked or floating panels included, not its dialogs.
+  bool InWindow(const QWidget* widget) const {
+    while (widget != nullptr && widget != window_) {
+      if (widget->isWindow() && qobject_cast<const QDockWidget*>(widget) == nullptr) return false;
+      widget = widget->parentWidget();
+    }
+    return widget == window_;
+  }
+
+  QMainWindow* window_;
+};
 
 }  // namespace
 
@@ -235,6 +314,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   connect(Sb_Font, &TSheetArea::EmptyKey, this,
           [this] { Shielded([this] { Image_Char->EmptyPicture(); }); });
 
+  qApp->installEventFilter(new TMenuKeys(this));
   PlaceOnScreen();
   client_->installEventFilter(this);
   FormResize(nullptr);
@@ -257,12 +337,36 @@ QAction* TMainWin::AddCommand(QMenu* menu, const QString& name, const QString& c
 void TMainWin::PlaceOnScreen() {
   const int menuHeight = MainMenu1->sizeHint().height();
   const QRect area = screen()->availableGeometry();
-  const QSize size = QSize(ClientWidth, ClientHeight + menuHeight).boundedTo(area.size());
-  const int x = std::max(area.left(), std::min(324, area.left() + area.width() - size.width()));
-  const int y = std::max(area.top(), std::min(104, area.top() + area.height() - size.height()));
+  const QMargins frame = FrameMargins();
+  const QSize size =
+      QSize(ClientWidth, ClientHeight + menuHeight).boundedTo(area.size().shrunkBy(frame));
+  const QSize outer = size.grownBy(frame);
+  const int x = std::max(area.left(), std::min(324, area.left() + area.width() - outer.width()));
+  const int y = std::max(area.top(), std::min(104, area.top() + area.height() - outer.height()));
+  placedFrame_ = frame;
   move(x, y);
   resize(size);
   client_->resize(size.width(), size.height() - menuHeight);
+}
+
+QMargins TMainWin::FrameMargins() const {
+  const QRect inner = geometry();
+  const QRect outer = frameGeometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+bool TMainWin::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  // A window manager puts its frame around the window after it is shown, and tells it by
+  // moving or activating it: then the window is fitted again, title bar and borders included.
+  // Past the first fit that saw a frame this changes nothing, whatever the user does after.
+  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+       event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) &&
+      isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
+      placedFrame_.isNull() && !FrameMargins().isNull())
+    Shielded([this] { PlaceOnScreen(); });
+  return handled;
 }
 
 bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
@@ -374,14 +478,22 @@ void TMainWin::Menu_ExportClick(QObject*) {
   if (!ReadFontIn()) return;
   if (!Dial_Export->Execute()) return;
   const int entry = Dial_Export->FilterIndex;
+  const tesvirk::Format format = entry <= 2   ? tesvirk::Format::Png
+                                 : entry == 3 ? tesvirk::Format::Psf2
+                                 : entry == 4 ? tesvirk::Format::Bdf
+                                              : tesvirk::Format::Hex;
+  WriteAs(Dial_Export->FileName, format, entry == 1 ? Sb_Font->Zoom() : 1);
+}
+
+void TMainWin::WriteAs(const std::string& path, tesvirk::Format format, int scale) {
   const tesvirk::GlyphView& glyphs = Sb_Font->Glyphs();
   tesvirk::Problem problem;
   {
     BusyCursor busy;
-    if (entry <= 2) {
+    if (format == tesvirk::Format::Png) {
       tesvirk::SheetLayout layout;
-      layout.scale = entry == 1 ? Sb_Font->Zoom() : 1;
-      problem = tesvirk::ReplaceFileWith(Dial_Export->FileName, [&](const tesvirk::ByteSink& sink) {
+      layout.scale = scale;
+      problem = tesvirk::ReplaceFileWith(path, [&](const tesvirk::ByteSink& sink) {
         return tesvirk::WritePngSheet(glyphs, layout, sink);
       });
     } else {
@@ -398,13 +510,10 @@ void TMainWin::Menu_ExportClick(QObject*) {
         font.unicode = source_.codes.unicode;
         font.byCode = source_.codes.byCode;
       }
-      const tesvirk::Format format = entry == 3   ? tesvirk::Format::Psf2
-                                     : entry == 4 ? tesvirk::Format::Bdf
-                                                  : tesvirk::Format::Hex;
       std::vector<uint8_t> bytes;
       tesvirk::Warnings warnings;
       problem = tesvirk::WriteFont(font, format, {}, bytes, warnings);
-      if (!problem) problem = tesvirk::ReplaceFile(Dial_Export->FileName, bytes);
+      if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
     }
   }
   if (!problem) return;
@@ -498,6 +607,12 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
     // never blocks on a FIFO or a device.
     std::error_code error;
     const bool regular = std::filesystem::is_regular_file(path, error);
+    // Refused before anything is asked of a file that could never open.
+    if (const auto size = regular ? std::filesystem::file_size(path, error) : 0;
+        !error && size > static_cast<uintmax_t>(tesvirk::MaxFileBytes)) {
+      ShowNotice(notice::Caption, "%s", notice::TooLarge);
+      return false;
+    }
     bool raw = regular && named == tesvirk::Format::Raw;
     if (regular && !named) {
       std::vector<uint8_t> head(4096);
@@ -614,8 +729,14 @@ void TMainWin::Menu_SaveClick(QObject*) {
   }
   if (!ReadFontIn()) return;
   if (!Dial_Save->Execute()) return;
+  const std::string& path = Dial_Save->FileName;
+  // A name ending in a format's extension gets that format, as export writes it; a gzip
+  // ending, which export does not write, and any other name get the raw glyphs.
+  std::optional<tesvirk::Format> format = tesvirk::FormatFromName(path);
+  if (QByteArray::fromStdString(path).toLower().endsWith(".gz")) format = std::nullopt;
+  const bool raw = !format || *format == tesvirk::Format::Raw;
   const int tail = FontStore.GetTailBytes();
-  if ((tail != 0 || !source_.raw) && SameFile(Dial_Save->FileName, source_.file)) {
+  if (((tail != 0 && source_.raw) || (raw && !source_.raw)) && SameFile(path, source_.file)) {
     const QString question =
         source_.raw
             ? QStringLiteral("이 파일에 저장하면 끝의 %1바이트가 없어집니다. 저장할까요?").arg(tail)
@@ -626,8 +747,12 @@ void TMainWin::Menu_SaveClick(QObject*) {
         !Application->Question(question, QString::fromUtf8(notice::Caption)))
       return;
   }
+  if (!raw) {
+    WriteAs(path, *format, 1);
+    return;
+  }
   BusyCursor busy;
-  FontStore.Save(Dial_Save->FileName.c_str());
+  FontStore.Save(path.c_str());
 }
 
 void TMainWin::Btn_SaveClick(QObject*) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 
+#include "Font_formats.h"
 #include "Font_value.h"
 #include "Src_quorvin.h"
 
@@ -115,6 +117,7 @@ class TMainWin : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -136,10 +139,16 @@ class TMainWin : public QMainWindow {
   bool ReadFontIn();
   // The font held before a large one whose read failed, shown again with its file's details.
   void ShowFormerFont();
+  // Writes the font shown to `path` as `format`, as export does (PNG: the sheet at `scale`);
+  // a notice tells a failure.
+  void WriteAs(const std::string& path, tesvirk::Format format, int scale);
   // Stamps the framed glyph into the preview.
   void Stamp();
-  // Places the window at its own position and size, or as near as the screen allows.
+  // Places the window at its own position and size, or as near as the screen allows, its
+  // frame included once the window manager has put one around it.
   void PlaceOnScreen();
+  // The window manager's frame around the window; none before it has taken the window.
+  QMargins FrameMargins() const;
 
   using THandler = void (TMainWin::*)(QObject* Sender);
   // Runs `handler` with `sender` whenever `signal` fires, shielded from Qt's frames.
@@ -150,6 +159,9 @@ class TMainWin : public QMainWindow {
                       const QKeySequence& shortcut, THandler handler);
 
   QWidget* client_;
+  // The frame PlaceOnScreen fitted the window with: when the window manager's comes to differ,
+  // the window is fitted again.
+  QMargins placedFrame_;
   // What the window knows of where the held font came from.
   struct TFontSource {
     // The file, as the open dialog named it.

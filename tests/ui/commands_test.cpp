@@ -2,11 +2,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <memory>
 
+#include "Font_formats.h"
 #include "Form_main.h"
 #include "Ui_controls.h"
 #include "Ui_image.h"
@@ -156,12 +158,13 @@ class CommandsTest : public QObject, WindowFixture {
   }
 
   // Raw bytes saved over the PSF, BDF or hex file the font came from would end that format:
-  // the window asks first, and only there.
+  // the window asks first, and only there. A name that does not name the format (here a hex
+  // font opened as hex from a .txt file) gets raw bytes.
   void rawSaveOverAStandardFontAsksFirst() {
     const std::string hex =
         "0041:00000000183C66C3C3FFC3C3C3000000\n0042:00FC666666FC666666FC000000000000\n";
-    WriteBytes(Path("two.hex"), Bytes(hex.begin(), hex.end()));
-    Accept(window_->Dial_Open, Path("two.hex"), 5);
+    WriteBytes(Path("two.txt"), Bytes(hex.begin(), hex.end()));
+    Accept(window_->Dial_Open, Path("two.txt"), 5);
     window_->Btn_LoadClick(nullptr);
     QCOMPARE(FontStore.GetCount(), 2);
 
@@ -169,9 +172,9 @@ class CommandsTest : public QObject, WindowFixture {
       std::string target;
       const char* answer;  // nullptr: no question may come
       bool written;
-    } saves[] = {{Path("two.hex"), "아니요", false},
+    } saves[] = {{Path("two.txt"), "아니요", false},
                  {Path("elsewhere.fnt"), nullptr, true},
-                 {Path("two.hex"), "예", true}};
+                 {Path("two.txt"), "예", true}};
     for (const auto& save : saves) {
       QString asked;
       if (save.answer != nullptr)
@@ -192,6 +195,99 @@ class CommandsTest : public QObject, WindowFixture {
         QCOMPARE(ReadBytes(save.target).size(), size_t{2 * 16});
       else
         QVERIFY(ReadBytes(save.target) == kept);
+    }
+  }
+
+  // A saved name ending in a format's extension, whatever its case, gets that format as
+  // export writes it (PNG: the sheet at 1x), read back as the same glyphs; any other name gets
+  // the raw glyphs. A font from a hex file keeps its code points and widths, also saved over
+  // its own file, without a question.
+  void saveWritesTheFormatTheNameEndsIn_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("format");
+    const int raw = int(tesvirk::Format::Raw), psf = int(tesvirk::Format::Psf2),
+              bdf = int(tesvirk::Format::Bdf), hex = int(tesvirk::Format::Hex),
+              png = int(tesvirk::Format::Png);
+    QTest::newRow(".psf") << "hundred.fnt"
+                          << "out.psf" << psf;
+    QTest::newRow(".PSFU") << "hundred.fnt"
+                           << "out.PSFU" << psf;
+    QTest::newRow(".bdf") << "hundred.fnt"
+                          << "out.bdf" << bdf;
+    QTest::newRow(".Hex") << "hundred.fnt"
+                          << "out.Hex" << hex;
+    QTest::newRow(".png") << "hundred.fnt"
+                          << "out.png" << png;
+    QTest::newRow(".PNG") << "hundred.fnt"
+                          << "out.PNG" << png;
+    QTest::newRow(".Fnt") << "hundred.fnt"
+                          << "out.Fnt" << raw;
+    QTest::newRow(".psf.gz is raw") << "hundred.fnt"
+                                    << "out.psf.gz" << raw;
+    QTest::newRow("other ending") << "hundred.fnt"
+                                  << "out.dat" << raw;
+    QTest::newRow("no ending") << "hundred.fnt"
+                               << "out" << raw;
+    QTest::newRow("hex to psf") << "coded.hex"
+                                << "out.psf" << psf;
+    QTest::newRow("hex to bdf") << "coded.hex"
+                                << "out.bdf" << bdf;
+    QTest::newRow("hex over itself") << "coded.hex"
+                                     << "coded.hex" << hex;
+  }
+
+  void saveWritesTheFormatTheNameEndsIn() {
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QFETCH(int, format);
+    tesvirk::Font coded;
+    coded.cellWidth = 16;
+    coded.bits = RandomBytes(32 * 3, 23);
+    coded.widths = {16, 8, 16};
+    for (int row = 0; row < 16; ++row)  // the narrow glyph's right half is blank
+      coded.bits[32 + row * 2 + 1] = 0;
+    coded.unicode = {{0x41, 0}, {0xAC00, 1}, {0x10FFFD, 2}};
+    Bytes codedHex;
+    tesvirk::Warnings warnings;
+    QVERIFY(!tesvirk::WriteFont(coded, tesvirk::Format::Hex, {}, codedHex, warnings));
+    WriteBytes(Path("coded.hex"), codedHex);
+    const bool fromHex = source.endsWith(".hex");
+    Accept(window_->Dial_Open, Path(source.toStdString()), fromHex ? 5 : 2);
+    window_->Btn_LoadClick(nullptr);
+    const Bytes& glyphs = fromHex ? coded.bits : font100_;
+    QCOMPARE(FontStore.GetCount(), int(glyphs.size() / 32));
+
+    const std::string path = Path(name.toStdString());
+    Accept(window_->Dial_Save, path);
+    window_->Btn_SaveClick(nullptr);
+    QVERIFY(notices_->seen.empty());
+    QVERIFY(fs::exists(path));
+    const Bytes written = ReadBytes(path);
+    switch (tesvirk::Format(format)) {
+      case tesvirk::Format::Raw:
+        QVERIFY(written == glyphs);
+        break;
+      case tesvirk::Format::Png: {
+        // What export writes for the sheet at 1x, byte for byte, at whatever zoom.
+        window_->Sb_Font->SetZoom(3);
+        Accept(window_->Dial_Export, Path("exported.png"), 2);
+        window_->Menu_Export->trigger();
+        QVERIFY(written == ReadBytes(Path("exported.png")));
+        QCOMPARE(QImage(QString::fromStdString(path), "PNG").size(), QSize(768, 48));
+        break;
+      }
+      default: {
+        tesvirk::Font read;
+        QVERIFY(!tesvirk::ReadFont(written, tesvirk::Format(format), {}, read, warnings));
+        QCOMPARE(read.cellWidth, 16);
+        QVERIFY(read.bits == glyphs);
+        if (fromHex) {
+          QCOMPARE(read.unicode, coded.unicode);
+          if (tesvirk::Format(format) != tesvirk::Format::Psf2) QCOMPARE(read.widths, coded.widths);
+        }
+        if (name == "coded.hex") QVERIFY(written == codedHex);
+      }
     }
   }
 

@@ -1,6 +1,7 @@
 // The 한글 조합 panel and the 조합표 window, driven through the real window.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <cstring>
 #include <memory>
 
@@ -54,6 +56,19 @@ std::vector<uint8_t> Composed(const Bytes& font, uint32_t code) {
   jamo.Compose(code, glyph.data());
   return glyph;
 }
+
+// Claims every key before shortcuts are looked up.
+class TGreedyEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride) return QLineEdit::event(event);
+    event->accept();
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -142,6 +157,115 @@ class HangulTest : public QObject, WindowFixture {
     // Another font loaded while the panel is open is taken up.
     Load("ten.fnt", jamo_fonts::NumberedFont(*tesvirk::FindHangulLayout("10x4x4")));
     QTRY_VERIFY2(Status().contains(QStringLiteral("10×4×4")), qPrintable(Status()));
+  }
+
+  // Every menu key works while the text box has the focus (a line edit would take Ctrl+E to
+  // the end of its line), sent through the window system's path as a key press.
+  void menuKeysWorkFromTheTextBox_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("불러오기") << "Menu_Load" << int(Qt::Key_O) << ctrl;
+    QTest::newRow("저장하기") << "Menu_Save" << int(Qt::Key_S) << ctrl;
+    QTest::newRow("끝내기") << "Menu_Exit" << int(Qt::Key_Q) << ctrl;
+    QTest::newRow("확대 +") << "Menu_ZoomIn" << int(Qt::Key_Plus) << ctrl;
+    QTest::newRow("확대 =") << "Menu_ZoomIn" << int(Qt::Key_Equal) << ctrl;
+    QTest::newRow("축소") << "Menu_ZoomOut" << int(Qt::Key_Minus) << ctrl;
+    QTest::newRow("원래 크기") << "Menu_ZoomReset" << int(Qt::Key_0) << ctrl;
+    QTest::newRow("글꼴 번호로 가기") << "Menu_GoTo" << int(Qt::Key_G) << ctrl;
+    QTest::newRow("16진수로 보기") << "Menu_Hex" << int(Qt::Key_H) << ctrl;
+    QTest::newRow("내보내기") << "Menu_Export" << int(Qt::Key_E) << ctrl;
+    QTest::newRow("한글 조합") << "Menu_Hangul" << int(Qt::Key_J) << ctrl;
+    QTest::newRow("조합표") << "Menu_HangulSheet" << int(Qt::Key_J)
+                            << int(ctrl | Qt::ShiftModifier);
+  }
+
+  void menuKeysWorkFromTheTextBox() {
+    QFETCH(QString, action);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Cancel(window_->Dial_Open);
+    window_->GoToResponder = [] { return std::nullopt; };
+    OpenPanel();
+    // Besides the text box, a field that claims every key before shortcuts are looked up, as
+    // a line edit claims Ctrl+E (to the end of the line) under X11's key bindings.
+    auto* greedy = new TGreedyEdit(Panel()->widget());
+    greedy->show();
+    auto* command = window_->findChild<QAction*>(action);
+    QVERIFY(command != nullptr);
+    QSignalSpy triggered(command, &QAction::triggered);
+    for (QLineEdit* edit : {Panel()->Edit_HangulText, static_cast<QLineEdit*>(greedy)}) {
+      window_->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+      edit->setText(QStringLiteral("ab"));
+      edit->setCursorPosition(0);
+      edit->setFocus();
+      QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+      const int before = triggered.count();
+      QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+      QCOMPARE(triggered.count(), before + 1);
+      // The key went to the command, not into the box.
+      QCOMPARE(edit->text(), QStringLiteral("ab"));
+      QCOMPARE(edit->cursorPosition(), 0);
+      if (!window_->isVisible()) break;  // 끝내기
+    }
+  }
+
+  // A text field keeps its editing keys even where a menu command has the same key; anywhere
+  // else the command has it.
+  void textBoxKeepsItsEditingKeys_data() {
+    QTest::addColumn<int>("standard");
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<QString>("clipboardAfter");
+    // Typed "ab", all of it selected, "c" on the clipboard, then the key.
+    QTest::newRow("undo") << int(QKeySequence::Undo) << ""
+                          << "c";
+    QTest::newRow("cut") << int(QKeySequence::Cut) << ""
+                         << "ab";
+    QTest::newRow("copy") << int(QKeySequence::Copy) << "ab"
+                          << "ab";
+    QTest::newRow("paste") << int(QKeySequence::Paste) << "c"
+                           << "c";
+    // Undone first; then nothing selected.
+    QTest::newRow("redo") << int(QKeySequence::Redo) << "ab"
+                          << "c";
+    QTest::newRow("select all") << int(QKeySequence::SelectAll) << "ab"
+                                << "c";
+  }
+
+  void textBoxKeepsItsEditingKeys() {
+    QFETCH(int, standard);
+    QFETCH(QString, textAfter);
+    QFETCH(QString, clipboardAfter);
+    const QKeySequence sequence(static_cast<QKeySequence::StandardKey>(standard));
+    QVERIFY(!sequence.isEmpty());
+    QAction* command = window_->N2->addAction(QStringLiteral("시험"));
+    command->setShortcut(sequence);
+    QSignalSpy triggered(command, &QAction::triggered);
+    OpenPanel();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QLineEdit* edit = Panel()->Edit_HangulText;
+    edit->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    QCOMPARE(edit->text(), QStringLiteral("ab"));
+    edit->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("c"));
+    if (standard == QKeySequence::Redo) edit->undo();
+    if (standard == QKeySequence::SelectAll) edit->deselect();
+    const QKeyCombination combination = sequence[0];
+    QTest::keyClick(edit, combination.key(), combination.keyboardModifiers());
+    QCOMPARE(triggered.count(), 0);
+    QCOMPARE(edit->text(), textAfter);
+    QCOMPARE(QApplication::clipboard()->text(), clipboardAfter);
+    if (standard == QKeySequence::SelectAll) QCOMPARE(edit->selectedText(), textAfter);
+
+    window_->Sb_Font->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window_->Sb_Font));
+    QTest::keyClick(window_->Sb_Font, combination.key(), combination.keyboardModifiers());
+    QCOMPARE(triggered.count(), 1);
   }
 
   void stampingPreviewStillWorksBesideThePanel() {

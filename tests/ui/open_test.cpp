@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "../common/watchdog.h"
+#include "File_io.h"
 #include "Font_formats.h"
 #include "Form_main.h"
 #include "Ui_sheet.h"
@@ -147,6 +148,46 @@ class OpenTest : public QObject, WindowFixture {
     QCOMPARE(asked, 1);
     QCOMPARE(FontStore.GetCount(), count);
     QVERIFY(notices_->seen.empty());
+  }
+
+  // A file too large to open is refused before its kind is asked, named or dropped; one byte
+  // less is asked about.
+  void tooLargeIsRefusedBeforeTheQuestion_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<bool>("refused");
+    const qint64 limit = tesvirk::MaxFileBytes;
+    QTest::newRow("2 GiB, named") << limit + 1 << false << true;
+    QTest::newRow("2 GiB, dropped") << limit + 1 << true << true;
+    QTest::newRow("4 GiB + 1, named") << (qint64{4} << 30) + 1 << false << true;
+    QTest::newRow("2 GiB - 1, named") << limit << false << false;
+    QTest::newRow("2 GiB - 1, dropped") << limit << true << false;
+  }
+
+  void tooLargeIsRefusedBeforeTheQuestion() {
+    QFETCH(qint64, size);
+    QFETCH(bool, dropped);
+    QFETCH(bool, refused);
+    Accept(window_->Dial_Open, Path("good.Fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    const std::string path = Path("huge.Fnt");
+    QVERIFY(MakeSparse(path, static_cast<off_t>(size)));
+    int asked = 0;
+    window_->KindResponder = [&](int64_t, int) { return ++asked, 0; };
+    if (dropped) {
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+      QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, {});
+      QApplication::sendEvent(window_.get(), &enter);
+      QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, {});
+      QApplication::sendEvent(window_.get(), &drop);
+      QTRY_VERIFY(!notices_->seen.empty() || asked != 0);
+    } else {
+      window_->OpenNamed({path});
+    }
+    QCOMPARE(asked, refused ? 0 : 1);
+    QCOMPARE(notices_->seen, Told(refused ? notice::TooLarge : ""));
+    QCOMPARE(FontStore.GetCount(), 60);
   }
 
   // What is dropped: each case is told, and the font that was open stays when nothing opens.

@@ -2,6 +2,7 @@
 // in the preview.
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 #include <functional>
 #include <memory>
@@ -73,6 +74,28 @@ class ScaledTest : public QObject {
       };
       QCOMPARE(BlurredSquares(window.Image_Font, 2 * zoom, sheetInk), 0);
     }
+    MainWin = nullptr;
+  }
+
+  // The screen is too small for the design's size at this scale: the window shrinks so that
+  // its frame, not only its inside, is within the screen's available area.
+  void wholeFrameFitsTheScreen() {
+    NoticeLog notices;
+    TMainWin window;
+    MainWin = &window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect area = window.screen()->availableGeometry();
+    QVERIFY(window.frameGeometry() != window.geometry());
+    QTRY_VERIFY2(area.contains(window.frameGeometry()),
+                 qPrintable(QStringLiteral("frame %1x%2 at %3,%4 in %5x%6")
+                                .arg(window.frameGeometry().width())
+                                .arg(window.frameGeometry().height())
+                                .arg(window.frameGeometry().x())
+                                .arg(window.frameGeometry().y())
+                                .arg(area.width())
+                                .arg(area.height())));
+    QVERIFY(window.width() < 792);
     MainWin = nullptr;
   }
 };
