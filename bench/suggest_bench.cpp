@@ -7,8 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Layout_suggest.h"
@@ -51,6 +55,37 @@ BENCHMARK(Suggest)
     ->Arg((int64_t{1} << 31) - 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same through the file reader: a sparse file of 2 GiB - 1 bytes in the temporary folder,
+// its first 64 KiB a font and the rest holes.
+void SuggestFile(benchmark::State& state) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string path = std::string(folder != nullptr ? folder : "/tmp") + "/suggest-bench-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) {
+    state.SkipWithError("cannot make the file");
+    return;
+  }
+  std::vector<uint8_t> head(64 << 10);
+  for (size_t i = 0; i < head.size(); ++i)
+    head[i] = FontByte(i);
+  const bool made = ::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
+                    ::ftruncate(fd, (off_t{1} << 31) - 1) == 0;
+  ::close(fd);
+  tesvirk::ByteSource source;
+  if (!made || tesvirk::OpenByteSource(path, source)) {
+    ::unlink(path.c_str());
+    state.SkipWithError("cannot make the file");
+    return;
+  }
+  std::vector<tesvirk::LayoutSuggestion> suggestions;
+  for (auto _ : state) {
+    if (tesvirk::SuggestLayouts(source, suggestions)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(suggestions.data());
+  }
+  ::unlink(path.c_str());
+}
+BENCHMARK(SuggestFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

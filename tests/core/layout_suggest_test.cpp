@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,20 +21,9 @@ using Bytes = std::vector<uint8_t>;
 const char* const ConsoleFonts = "/usr/share/consolefonts";
 const char* const UnifontHex = "/usr/share/unifont/unifont.hex";
 
-ByteSource SourceOf(const Bytes& bytes) {
-  ByteSource source;
-  source.size = bytes.size();
-  source.read = [&bytes](uint64_t offset, std::span<uint8_t> out) {
-    if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
-    std::memcpy(out.data(), bytes.data() + offset, out.size());
-    return true;
-  };
-  return source;
-}
-
 std::vector<LayoutSuggestion> Suggest(const Bytes& bytes) {
   std::vector<LayoutSuggestion> suggestions;
-  const Problem problem = SuggestLayouts(SourceOf(bytes), suggestions);
+  const Problem problem = SuggestLayouts(ByteSource::Of(bytes), suggestions);
   EXPECT_FALSE(problem) << static_cast<int>(problem.status);
   return suggestions;
 }
@@ -259,7 +247,7 @@ TEST(SuggestLayouts, FailedReadIsToldAndEmptyFileHasNone) {
   EXPECT_TRUE(suggestions.empty());
 
   const Bytes nothing;
-  EXPECT_FALSE(SuggestLayouts(SourceOf(nothing), suggestions));
+  EXPECT_FALSE(SuggestLayouts(ByteSource::Of(nothing), suggestions));
   EXPECT_TRUE(suggestions.empty());
   const Bytes one{0x18};
   EXPECT_EQ(First(Suggest(one)), "1 x 5x1");
