@@ -299,13 +299,18 @@ std::vector<Cell> Candidates(uint64_t size) {
   return cells;
 }
 
-// The narrowest width that holds every pixel the pieces show, for cells of `rowBytes` a row;
-// 8 * rowBytes when the last column has ink or the last byte of the row is blank throughout.
-int32_t InkWidth(const std::vector<Piece>& pieces, int32_t rowBytes) {
+// The narrowest width that holds every pixel the pieces show of the glyphs of `cell` (the tail
+// left out); the whole bytes of a row when the last column has ink or the last byte of the row
+// is blank throughout.
+int32_t InkWidth(const std::vector<Piece>& pieces, const Cell& cell) {
+  const int32_t rowBytes = cell.rowBytes;
+  const auto glyphsEnd = static_cast<uint64_t>(cell.count * cell.GlyphBytes());
   uint32_t seen = 0;
   for (const Piece& piece : pieces) {
+    if (piece.offset >= glyphsEnd) break;
     const auto b = static_cast<uint64_t>(rowBytes);
-    for (uint64_t i = (b - 1 + b - piece.offset % b) % b; i < piece.bytes.size(); i += b)
+    const uint64_t end = std::min<uint64_t>(piece.bytes.size(), glyphsEnd - piece.offset);
+    for (uint64_t i = (b - 1 + b - piece.offset % b) % b; i < end; i += b)
       seen |= piece.bytes[i];
     if (seen & 1) return rowBytes * 8;
   }
@@ -349,10 +354,10 @@ Problem SuggestLayouts(const ByteSource& file, std::vector<LayoutSuggestion>& su
     std::sort(judged.begin(), judged.end(), better);
   }
 
-  std::array<int32_t, MaxCellSide / 8 + 1> inkWidths{};
+  // Each cell gives one or two suggestions, so the best MaxSuggestions cells give all there are.
+  if (judged.size() > MaxSuggestions) judged.resize(MaxSuggestions);
   for (const Judged& j : judged) {
-    int32_t& inkWidth = inkWidths[static_cast<size_t>(j.cell.rowBytes)];
-    if (inkWidth == 0) inkWidth = InkWidth(pieces, j.cell.rowBytes);
+    const int32_t inkWidth = InkWidth(pieces, j.cell);
     const auto suggest = [&](int32_t width, double score) {
       LayoutSuggestion suggestion;
       suggestion.layout.width = width;

@@ -211,6 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "256 x 8x16"},
         FirstCase{"Hangul16x16WithATail_8199",
                   [] { return WithTail(UnifontCells(0xAC00, 256), 7); }, "256 x 16x16"},
+        FirstCase{"Terminus6x12WithATail_3074",
+                  [] { return WithTail(ConsoleFontNamed("Lat15-Terminus12x6.psf.gz").glyphs, 2); },
+                  "256 x 6x12"},
+        FirstCase{
+            "Terminus16x32WithATail_16395",
+            [] { return WithTail(ConsoleFontNamed("Lat15-Terminus32x16.psf.gz").glyphs, 11); },
+            "256 x 16x32"},
         FirstCase{"Vga8x14WithATail_3587",
                   [] { return WithTail(ConsoleFontNamed("Lat15-VGA14.psf.gz").glyphs, 3); },
                   "256 x 8x14"}),
