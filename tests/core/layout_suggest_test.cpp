@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,42 @@ TEST(SuggestLayouts, LargeFileIsJudgedFromASampleOfIt) {
   EXPECT_EQ(First(suggestions), Cell(8, 16, 134217727)) << All(suggestions);
   EXPECT_EQ(suggestions.front().tailBytes, 15);
   EXPECT_LE(bytesRead, uint64_t{128} << 10);
+}
+
+// Sizes about the edges of what is read whole and of the pieces read from a larger file, and
+// of cells of one byte to 64 x 64: every suggestion adds up to the file, and no read passes it.
+TEST(SuggestLayouts, EverySuggestionAddsUpToTheFileAtAnySize) {
+  std::mt19937 random(15);
+  for (const uint64_t size : {uint64_t{1}, uint64_t{7}, uint64_t{511}, uint64_t{512}, uint64_t{513},
+                              uint64_t{4095}, uint64_t{65535}, uint64_t{65536}, uint64_t{65537},
+                              uint64_t{81919}, uint64_t{1} << 20, (uint64_t{1} << 32) + 1}) {
+    SCOPED_TRACE(size);
+    ByteSource source;
+    source.size = size;
+    source.read = [&](uint64_t offset, std::span<uint8_t> out) {
+      EXPECT_LE(offset + out.size(), size);
+      for (uint8_t& byte : out)
+        byte = static_cast<uint8_t>(random() & random());
+      return true;
+    };
+    std::vector<LayoutSuggestion> suggestions;
+    ASSERT_FALSE(SuggestLayouts(source, suggestions));
+    ASSERT_FALSE(suggestions.empty());
+    EXPECT_LE(suggestions.size(), MaxSuggestions);
+    for (const LayoutSuggestion& s : suggestions) {
+      EXPECT_EQ(s.layout.GlyphBytes() * static_cast<uint64_t>(s.layout.count) +
+                    static_cast<uint64_t>(s.tailBytes),
+                size)
+          << LayoutText(s.layout);
+      EXPECT_GE(s.score, 0.0);
+      EXPECT_LE(s.score, 1.0);
+      EXPECT_GE(s.layout.width, 1);
+      EXPECT_LE(s.layout.width, MaxCellSide);
+      EXPECT_LE(s.layout.height, MaxCellSide);
+      RawLayout fitted = s.layout;
+      EXPECT_FALSE(FitLayout(fitted, size)) << LayoutText(s.layout);
+    }
+  }
 }
 
 TEST(SuggestLayouts, FailedReadIsToldAndEmptyFileHasNone) {
