@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 
 namespace tesvirk {
 
@@ -42,11 +41,11 @@ struct Evidence {
   int64_t empty = 0;
   int64_t ink = 0;
   int64_t rowAnd = 0, rowOr = 0;        // each row against the one above it in the glyph
+  int64_t bitAnd = 0, bitOr = 0;        // each pixel against its right neighbour in the same byte
   int64_t seamAnd = 0, seamOr = 0;      // the same across the bytes of a row
   int64_t belowAnd = 0, belowOr = 0;    // a glyph's last row against the next glyph's first
   int64_t besideAnd = 0, besideOr = 0;  // a glyph's right column against the next's left one
   std::array<int64_t, MaxCellSide> rowInk{};
-  int64_t bitAnd = 0, bitOr = 0;  // each pixel against its right neighbour in the same byte
   // Per byte of a row, how often each value of its high and its low four bits comes.
   std::array<std::array<int32_t, 16>, 8> highNibbles{}, lowNibbles{};
 };
@@ -171,7 +170,7 @@ double EdgeContrast(double edge, const int64_t* profile, int32_t length) {
 }
 
 // A PC font keeps the space at 0x20 blank and a full block at 0xDB.
-double PcLikeness(const Piece& head, const Cell& cell, int32_t width) {
+double PcLikeness(const Piece& head, const Cell& cell) {
   if (cell.rowBytes != 1 || cell.count < 256) return 0;
   const auto at = [&](int64_t glyph) -> const uint8_t* {
     const auto offset = static_cast<size_t>(glyph * cell.GlyphBytes());
@@ -182,10 +181,8 @@ double PcLikeness(const Piece& head, const Cell& cell, int32_t width) {
   const uint8_t* space = at(0x20);
   const uint8_t* block = at(0xDB);
   if (space == nullptr || block == nullptr) return 0;
-  const auto mask = static_cast<uint8_t>(0xFF00 >> width);
   const bool blank = std::all_of(space, space + cell.height, [](uint8_t v) { return v == 0; });
-  const bool full =
-      std::all_of(block, block + cell.height, [mask](uint8_t v) { return (v & mask) == mask; });
+  const bool full = std::all_of(block, block + cell.height, [](uint8_t v) { return v == 0xFF; });
   return full ? (blank ? 1.0 : 0.6) : 0.0;
 }
 
@@ -237,6 +234,8 @@ double Score(const Evidence& e, const Cell& cell, double pc) {
       cell.rowBytes == 2 && h == 16 && (cell.count == 360 || cell.count == 400) && cell.tail == 0
           ? 0.2
           : 0.0;
+  // Rows that go on from the row above tell a right row width most surely; blank edges and no ink
+  // across them tell the height.
   return Clamp01(0.25 * rows + 0.20 * vertical + 0.10 * horizontal + 0.10 * seam + 0.08 * below +
                  0.04 * beside + 0.05 * filled + 0.10 * pc + 0.05 * prior + 0.03 * tail + jamo);
 }
@@ -335,7 +334,7 @@ Problem SuggestLayouts(const ByteSource& file, std::vector<LayoutSuggestion>& su
   const auto judge = [&](const Cell& cell, int64_t budget) {
     Evidence evidence;
     Gather(pieces, cell, budget, evidence);
-    return Score(evidence, cell, PcLikeness(pieces.front(), cell, cell.rowBytes * 8));
+    return Score(evidence, cell, PcLikeness(pieces.front(), cell));
   };
   const bool many = cells.size() > CloseLooks;
   for (const Cell& cell : cells)
