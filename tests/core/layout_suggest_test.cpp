@@ -191,6 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FirstCase{"Vga8x8_2048", [] { return ConsoleFontNamed("Lat15-VGA8.psf.gz").glyphs; },
                   "256 x 8x8"},
+        // The same size, but 8 x 16 glyphs: the content decides, not the size.
+        FirstCase{"Vga8x16FirstHalf_2048",
+                  [] {
+                    Bytes glyphs = ConsoleFontNamed("Lat15-VGA16.psf.gz").glyphs;
+                    glyphs.resize(2048);
+                    return glyphs;
+                  },
+                  "128 x 8x16"},
         FirstCase{"Vga8x14_3584", [] { return ConsoleFontNamed("Lat15-VGA14.psf.gz").glyphs; },
                   "256 x 8x14"},
         FirstCase{"Vga8x16_4096", [] { return ConsoleFontNamed("Lat15-VGA16.psf.gz").glyphs; },
