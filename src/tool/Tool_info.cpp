@@ -1,12 +1,17 @@
-// info: what a file's size says about it as a raw font, and what a font file's header says.
+// info: what a file's size and glyphs say about it as a raw font, and what a font file's header
+// says.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "Byte_source.h"
 #include "Font_formats.h"
+#include "Layout_suggest.h"
+#include "Raw_layout.h"
 
 #include "Tool_cli.h"
 #include "Tool_text.h"
@@ -22,9 +27,9 @@ struct Suggestion {
 
 constexpr Suggestion Suggestions[] = {
     {4096, {"256 glyphs 8x16, a PC text-mode font", "8x16 글자 256개, PC 텍스트 모드 글꼴"}},
-    {2048,
-     {"128 glyphs 8x16, or 256 of 8x8, which this program does not show",
-      "8x16 글자 128개, 또는 이 프로그램이 보여 주지 않는 8x8 글자 256개"}},
+    {2048, {"256 glyphs 8x8, or 128 of 8x16", "8x8 글자 256개, 또는 8x16 글자 128개"}},
+    {3584, {"256 glyphs 8x14, an EGA text-mode font", "8x14 글자 256개, EGA 텍스트 모드 글꼴"}},
+    {8192, {"512 glyphs 8x16, or 256 of 16x16", "8x16 글자 512개, 또는 16x16 글자 256개"}},
     {11520,
      {"360 glyphs 16x16, the Hangul jamo layout \"8×4×4\"",
       "16x16 글자 360개, 한글 자모 배열 \"8×4×4\""}},
@@ -80,7 +85,15 @@ struct Facts {
   std::string file;
   int64_t size = 0;
   std::optional<FontFacts> font;
+  // For a raw file, the layouts its size and glyphs suggest, likeliest first.
+  std::optional<std::vector<LayoutSuggestion>> layouts;
 };
+
+std::string ScoreText(double score) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.3f", score);
+  return text;
+}
 
 std::string CodeText(uint32_t code) {
   char text[16];
@@ -103,6 +116,16 @@ void PrintText(const Facts& facts) {
     out += korean ? "  추정: " : "  suggests: ";
     out += suggestion->text.Pick();
     out += '\n';
+  }
+  if (facts.layouts && !facts.layouts->empty()) {
+    out += korean ? "  배열 (가능성 높은 순):\n" : "  layouts, likeliest first:\n";
+    for (const LayoutSuggestion& s : *facts.layouts) {
+      out += "    " + LayoutText(s.layout) + (korean ? "  점수 " : "  score ") + ScoreText(s.score);
+      if (s.tailBytes > 0)
+        out += korean ? ", 남는 바이트 " + std::to_string(s.tailBytes)
+                      : ", " + std::to_string(s.tailBytes) + " tail bytes";
+      out += '\n';
+    }
   }
   if (const std::optional<FontFacts>& font = facts.font) {
     out += korean ? "  형식: " : "  format: ";
@@ -141,6 +164,20 @@ void PrintJson(const Facts& facts) {
                     ",\"glyphs_16x16\":" + std::to_string(size / 32) +
                     ",\"tail_16x16\":" + std::to_string(size % 32) + ",\"suggests\":" +
                     (suggestion && !facts.font ? JsonString(suggestion->text.en) : "null");
+  if (facts.layouts) {
+    out += ",\"suggestions\":[";
+    for (const LayoutSuggestion& s : *facts.layouts) {
+      if (out.back() == '}') out += ',';
+      out += "{\"layout\":" + JsonString(LayoutText(s.layout)) +
+             ",\"width\":" + std::to_string(s.layout.width) +
+             ",\"height\":" + std::to_string(s.layout.height) +
+             ",\"count\":" + std::to_string(s.layout.count) + ",\"score\":" + ScoreText(s.score) +
+             ",\"tail\":" + std::to_string(s.tailBytes) + "}";
+    }
+    out += ']';
+  } else {
+    out += ",\"suggestions\":null";
+  }
   if (const std::optional<FontFacts>& font = facts.font) {
     out +=
         ",\"format\":" + JsonString(font->format) + ",\"gzip\":" + (font->gzip ? "true" : "false") +
@@ -168,8 +205,19 @@ std::string_view FormatName(Format format) {
   }
 }
 
-// A name that says raw is taken at its word, so that a large raw font is not read at all.
+// A name that says raw is taken at its word, so that a large raw font is not read whole: its
+// layouts are judged from a sample of it.
 constexpr int64_t SniffLimit = int64_t{64} << 20;
+
+Problem SuggestFor(const ByteSource& source, const std::string& file, Facts& facts) {
+  std::vector<LayoutSuggestion> layouts;
+  if (Problem problem = SuggestLayouts(source, layouts)) {
+    problem.file = file;
+    return problem;
+  }
+  facts.layouts = std::move(layouts);
+  return {};
+}
 
 Problem Examine(const std::string& file, Facts& facts) {
   struct stat status {};
@@ -179,11 +227,20 @@ Problem Examine(const std::string& file, Facts& facts) {
   facts.size = status.st_size;
 
   std::optional<Format> format = FormatFromName(file);
-  if (format == Format::Raw || (!format && status.st_size > SniffLimit)) return {};
+  if (format == Format::Raw || (!format && status.st_size > SniffLimit)) {
+    ByteSource source;
+    if (const Problem problem = OpenByteSource(file, source)) return problem;
+    facts.size = static_cast<int64_t>(source.size);
+    return SuggestFor(source, file, facts);
+  }
   std::vector<uint8_t> bytes;
   if (const Problem problem = ReadFileBytes(file, bytes)) return problem;
   if (!format) format = SniffFormat(bytes);
-  if (*format == Format::Raw || *format == Format::Png) return {};
+  if (*format == Format::Raw) {
+    facts.size = static_cast<int64_t>(bytes.size());
+    return SuggestFor(ByteSource::Of(bytes), file, facts);
+  }
+  if (*format == Format::Png) return {};
   Font font;
   Warnings warnings;
   if (Problem problem = ReadFont(bytes, *format, ReadOptions{}, font, warnings)) {

@@ -44,14 +44,34 @@ class CliTest : public ::testing::TestWithParam<CliCase> {
   TempDir dir;
 };
 
+// info's output without the ranked layouts, which info_test checks on real fonts.
+std::string WithoutLayouts(const std::string& out) {
+  std::string kept;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    end = end == std::string::npos ? out.size() : end + 1;
+    const std::string line = out.substr(at, end - at);
+    at = end;
+    if (line.rfind("    ", 0) == 0 || line == "  layouts, likeliest first:\n" ||
+        line == "  배열 (가능성 높은 순):\n")
+      continue;
+    kept += line;
+  }
+  for (size_t from; (from = kept.find(",\"suggestions\":[")) != std::string::npos;)
+    kept.erase(from, kept.find(']', from) + 1 - from);
+  return kept;
+}
+
 TEST_P(CliTest, ExitOutputAndMessage) {
   const CliCase& c = GetParam();
   const ToolResult result = RunTool(c.args, dir, c.env);
   EXPECT_EQ(result.status, c.status) << result.err;
+  const std::string out = WithoutLayouts(result.out);
   if (c.outHas)
-    EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+    EXPECT_NE(out.find(c.out), std::string::npos) << result.out;
   else
-    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(out, c.out);
   if (c.err.empty())
     EXPECT_EQ(result.err, "");
   else
@@ -170,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 0,
                 "{\"file\":\"two.hex\",\"size\":146,\"glyphs_8x16\":9,\"tail_8x16\":2,"
-                "\"glyphs_16x16\":4,\"tail_16x16\":18,\"suggests\":null,\"format\":\"hex\","
+                "\"glyphs_16x16\":4,\"tail_16x16\":18,\"suggests\":null,\"suggestions\":null,"
+                "\"format\":\"hex\","
                 "\"gzip\":false,\"glyphs\":3,\"width\":16,\"wide\":1,\"unicode\":3,"
                 "\"centred\":null}\n",
                 false,
@@ -191,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
             "\"glyphs_16x16\":400,\"tail_16x16\":0,\"suggests\":\"400 glyphs 16x16, the "
             "Hangul jamo layout \\\"10×4×4\\\"\"}\n"
             "{\"file\":\"half.Fnt\",\"size\":2048,\"glyphs_8x16\":128,\"tail_8x16\":0,"
-            "\"glyphs_16x16\":64,\"tail_16x16\":0,\"suggests\":\"128 glyphs 8x16, or 256 of "
-            "8x8, which this program does not show\"}\n"
+            "\"glyphs_16x16\":64,\"tail_16x16\":0,\"suggests\":\"256 glyphs 8x8, or 128 of "
+            "8x16\"}\n"
             "{\"file\":\"plane8.Fnt\",\"size\":1048576,\"glyphs_8x16\":65536,\"tail_8x16\":0,"
             "\"glyphs_16x16\":32768,\"tail_16x16\":0,\"suggests\":\"a whole Unicode plane of "
             "8x16 (65536 glyphs)\"}\n"
