@@ -93,6 +93,9 @@ int RunConvert(std::span<const std::string> rawArgs) {
                                        "이름으로 출력 형식을 알 수 없습니다; --to를 쓰십시오"}
                                       .Pick()));
   if (*to == Format::Psf1) to = Format::Psf2;
+  if (const int status = CheckOutputIsNoInput(out, std::span(args.operands).first(1));
+      status != ExitOk)
+    return status;
 
   Input input;
   if (const int status = LoadInput(in, from, cellWidth, input); status != ExitOk) return status;
