@@ -243,8 +243,15 @@ Problem WriteFont(const Font& font, Format format, const WriteOptions& options,
   switch (format) {
     case Format::Raw:
       return fmt::WriteRaw(font, out);
-    case Format::Psf2:
-      return fmt::WritePsf2(font, options.psfUnicodeTable, out);
+    case Format::Psf2: {
+      int64_t narrow = 0;
+      for (const uint8_t width : font.widths)
+        narrow += width < font.cellWidth;
+      Problem problem = fmt::WritePsf2(font, options.psfUnicodeTable, out);
+      if (!problem && narrow > 0)
+        warnings.push_back(fmt::Fail(Status::WidenedGlyphs, std::to_string(narrow)));
+      return problem;
+    }
     case Format::Bdf:
       return fmt::WriteBdf(font, out, warnings);
     case Format::Hex:
@@ -252,6 +259,35 @@ Problem WriteFont(const Font& font, Format format, const WriteOptions& options,
     default:
       return fmt::Fail(Status::UnknownFormat, format == Format::Psf1 ? "psf1" : "png");
   }
+}
+
+std::optional<PsfHeader> ReadPsfHeader(std::span<const uint8_t> data) {
+  std::vector<uint8_t> unpacked;
+  if (fmt::IsGzip(data)) {
+    if (fmt::Gunzip(data, unpacked, 32, true)) return std::nullopt;
+    data = unpacked;
+  }
+  const auto le32 = [&data](size_t at) {
+    return uint32_t{data[at]} | uint32_t{data[at + 1]} << 8 | uint32_t{data[at + 2]} << 16 |
+           uint32_t{data[at + 3]} << 24;
+  };
+  PsfHeader header;
+  if (data.size() >= 4 && data[0] == 0x36 && data[1] == 0x04) {
+    header.format = Format::Psf1;
+    header.glyphs = (data[2] & 0x01) != 0 ? 512 : 256;
+    header.width = 8;
+    header.height = data[3];
+    header.unicode = (data[2] & 0x06) != 0;
+    return header;
+  }
+  if (data.size() >= 32 && le32(0) == 0x864AB572) {
+    header.glyphs = le32(16);
+    header.height = static_cast<int32_t>(std::min<uint32_t>(le32(24), INT32_MAX));
+    header.width = static_cast<int32_t>(std::min<uint32_t>(le32(28), INT32_MAX));
+    header.unicode = (le32(12) & 1) != 0;
+    return header;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tesvirk

@@ -39,6 +39,8 @@ enum class Status {
   UncodedGlyphs,  // warning: glyphs without a code point were left out of a format that needs
                   // one (hex, BDF); `detail` is how many
   CodePageNeeds256Glyphs,  // a code page maps exactly 256 glyphs; `detail` is the font's count
+  WidenedGlyphs,  // warning: narrow glyphs were widened to the one width of the output (PSF);
+                  // `detail` is how many
 };
 
 // What went wrong, with the details a message needs. Unknown details stay at their defaults.

@@ -106,10 +106,9 @@ int DrawText(const JamoFont& jamo, const std::string& text, const std::string& l
   }
   const std::vector<uint32_t> codes = CodesOfUtf8(text);
   const TextLine line = LayOutText(codes, latin);
-  if (line.cells.empty()) {
-    Complain(Failure(Status::EmptyFont), out);
-    return ExitFailure;
-  }
+  if (line.cells.empty())
+    return UsageError(
+        std::string(Text{"--text: the text is empty", "--text: 글이 비어 있습니다"}.Pick()));
   if (line.cut > 0)
     Say(std::string(Text{"text cut after ", "글이 길어 "}.Pick()) + std::to_string(MaxTextCodes) +
         std::string(Text{" characters", "자 뒤는 잘랐습니다"}.Pick()));

@@ -1,5 +1,6 @@
 // convert: a font from one format into another, raw fonts given code points on the way out and
 // taken by code point on the way in.
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -79,6 +80,12 @@ int RunConvert(std::span<const std::string> rawArgs) {
                                         .Pick()) +
                         *name + "'");
     codePage = *number;
+    std::array<uint32_t, 256> codes;
+    if (CodePageCodes(codePage, codes))
+      return UsageError("--codepage " + *name +
+                        std::string(Text{": this system cannot convert that code page",
+                                         ": 이 시스템이 변환할 수 없는 코드 페이지입니다"}
+                                        .Pick()));
   }
   if (args.operands.size() != 2)
     return UsageError(std::string(

@@ -68,6 +68,9 @@ Text CauseOf(Status status) {
       return {"glyphs without a code point were left out", "코드 포인트가 없는 글자를 뺐습니다"};
     case Status::CodePageNeeds256Glyphs:
       return {"a code page maps exactly 256 glyphs", "코드 페이지는 정확히 256자에 씁니다"};
+    case Status::WidenedGlyphs:
+      return {"glyphs 8 pixels wide were widened to 16, the font's one width",
+              "8픽셀 너비 글자를 글꼴의 한 너비인 16픽셀로 넓혔습니다"};
   }
   return {"failed", "실패했습니다"};
 }

@@ -40,6 +40,11 @@ class CliTest : public ::testing::TestWithParam<CliCase> {
     WriteBytes(dir / "hex.Fnt", Bytes(hex.begin(), hex.end()));
     const std::string bad = "STARTFONT 2.1\nCHARS 1\n";
     WriteBytes(dir / "named.bdf", Bytes(bad.begin(), bad.end()));
+    // Two glyphs of 8x32: a header the tool reads, glyphs it cannot take.
+    Bytes tall{0x72, 0xb5, 0x4a, 0x86, 0,  0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0,
+               2,    0,    0,    0,    32, 0, 0, 0, 32, 0, 0, 0, 8, 0, 0, 0};
+    tall.resize(32 + 2 * 32, 0xFF);
+    WriteBytes(dir / "tall.psf", tall);
   }
   TempDir dir;
 };
@@ -182,6 +187,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "named.bdf: 22 bytes\n",
                 true,
                 "tesvirk-tool: named.bdf: "},
+        CliCase{"header_of_a_font_whose_glyphs_cannot_be_taken",
+                {"info", "--json", "tall.psf"},
+                {},
+                1,
+                "{\"file\":\"tall.psf\",\"size\":96,\"glyphs_8x16\":6,\"tail_8x16\":0,"
+                "\"glyphs_16x16\":3,\"tail_16x16\":0,\"suggests\":null,\"format\":\"PSF2\","
+                "\"gzip\":false,\"glyphs\":2,\"width\":8,\"height\":32,\"readable\":false}\n",
+                false,
+                "tesvirk-tool: tall.psf: "},
+        CliCase{"header_in_words",
+                {"info", "tall.psf"},
+                {},
+                1,
+                "  format: PSF2, its header says 2 glyphs of 8x32\n",
+                true,
+                "tesvirk-tool: tall.psf: "},
         CliCase{
             "json",
             {"info", "--json", "jamo10.Fnt", "half.Fnt", "plane8.Fnt", "plane16.Fnt", "empty.Fnt"},

@@ -136,6 +136,9 @@ TEST_P(ConvertRefusalTest, TellsWhyAndKeepsTheOldOutput) {
   WriteBytes(dir / "bad.hex", Bytes(bad.begin(), bad.end()));
   const std::string dup = "0041:" + std::string(32, 'F') + "\n0041:" + std::string(32, '0') + "\n";
   WriteBytes(dir / "dup.hex", Bytes(dup.begin(), dup.end()));
+  const std::string mixed =
+      "0041:" + std::string(32, 'F') + "\n4E00:" + std::string(64, 'F') + "\n";
+  WriteBytes(dir / "mixed.hex", Bytes(mixed.begin(), mixed.end()));
   WriteBytes(dir / "out.hex", {'o', 'l', 'd'});
   const ToolResult result = RunTool(c.args, dir);
   EXPECT_EQ(result.status, c.status);
@@ -172,6 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"convert", "-k", "1", "--codepage", "latin", "font.Fnt", "out.hex"},
                     2,
                     "--codepage: not a code page: 'latin'"},
+        RefusalCase{"codepage_unknown_names_the_option",
+                    {"convert", "-k", "1", "--codepage", "9999", "font.Fnt", "out.hex"},
+                    2,
+                    "tesvirk-tool: --codepage 9999: this system cannot convert that code page"},
+        RefusalCase{"narrow_glyphs_widened_for_psf_warns",
+                    {"convert", "mixed.hex", "out.psf"},
+                    0,
+                    "tesvirk-tool: warning: out.psf: glyphs 8 pixels wide were widened"},
         RefusalCase{"codepage_needs_256",
                     {"convert", "-k", "1", "--codepage", "437", "font.Fnt", "out.hex"},
                     1,
