@@ -27,7 +27,8 @@ bool CodeTable::Add(uint32_t code, int64_t line, Warnings& warnings) {
     const bool sameGlyph =
         std::any_of(codes_.begin() + static_cast<std::ptrdiff_t>(glyphStart_), codes_.end(),
                     [code](const Mapping& m) { return m.code == code; });
-    if (!sameGlyph) warnings.push_back(Fail(Status::DuplicateCode, {}, line, glyph_, code));
+    if (!sameGlyph)
+      warnings.push_back(Fail(Status::DuplicateCode, Detail::None, {}, line, glyph_, code));
     return false;
   }
   word |= bit;
@@ -82,7 +83,8 @@ void GlyphCollector::Finish(Font& font, bool byCode) {
 }
 
 Problem ShortGlyphsWarning(int32_t width, int32_t height) {
-  return Fail(Status::ShortGlyphs, std::to_string(width) + "x" + std::to_string(height));
+  return Fail(Status::ShortGlyphs, Detail::Size,
+              std::to_string(width) + "x" + std::to_string(height));
 }
 
 TextOut& TextOut::operator<<(int64_t value) {
@@ -188,7 +190,7 @@ Format SniffFormat(std::span<const uint8_t> data) {
 Problem ReadFont(std::span<const uint8_t> data, Format format, const ReadOptions& options,
                  Font& font, Warnings& warnings) {
   if (format == Format::Raw) return fmt::ReadRaw(data, options.rawCellWidth, font);
-  if (format == Format::Png) return fmt::Fail(Status::UnknownFormat, "png");
+  if (format == Format::Png) return fmt::Fail(Status::UnknownFormat, Detail::Png);
 
   std::vector<uint8_t> unpacked;
   if (fmt::IsGzip(data)) {
@@ -249,7 +251,7 @@ Problem WriteFont(const Font& font, Format format, const WriteOptions& options,
         narrow += width < font.cellWidth;
       Problem problem = fmt::WritePsf2(font, options.psfUnicodeTable, out);
       if (!problem && narrow > 0)
-        warnings.push_back(fmt::Fail(Status::WidenedGlyphs, std::to_string(narrow)));
+        warnings.push_back(fmt::Fail(Status::WidenedGlyphs, Detail::Count, std::to_string(narrow)));
       return problem;
     }
     case Format::Bdf:
@@ -257,7 +259,7 @@ Problem WriteFont(const Font& font, Format format, const WriteOptions& options,
     case Format::Hex:
       return fmt::WriteHex(font, out, warnings);
     default:
-      return fmt::Fail(Status::UnknownFormat, format == Format::Psf1 ? "psf1" : "png");
+      return fmt::Fail(Status::UnknownFormat, format == Format::Psf1 ? Detail::Psf1 : Detail::Png);
   }
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -195,8 +196,19 @@ constexpr int64_t SniffLimit = int64_t{64} << 20;
 
 Problem Examine(const std::string& file, Facts& facts) {
   struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) return Failure(Status::CannotOpen, file);
-  if (!S_ISREG(status.st_mode)) return Failure(Status::NotAFile, file);
+  if (::stat(file.c_str(), &status) != 0) {
+    Problem problem = Failure(Status::CannotOpen, file);
+    problem.error = errno;
+    return problem;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    Problem problem = Failure(Status::NotAFile, file);
+    problem.about = S_ISDIR(status.st_mode)    ? Detail::Folder
+                    : S_ISFIFO(status.st_mode) ? Detail::Fifo
+                    : S_ISSOCK(status.st_mode) ? Detail::Socket
+                                               : Detail::Device;
+    return problem;
+  }
   facts.file = file;
   facts.size = status.st_size;
 

@@ -26,7 +26,7 @@ int WriteOutput(const std::string& path, std::span<const uint8_t> bytes) {
   if (path == "-") {
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
     if (!written || std::fflush(stdout) != 0) {
-      Complain(Failure(Status::WriteFailed), Text{"standard output", "표준 출력"}.Pick());
+      Complain(StandardOutputFailure(), Text{"standard output", "표준 출력"}.Pick());
       return ExitFailure;
     }
     return ExitOk;

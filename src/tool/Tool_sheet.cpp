@@ -17,8 +17,9 @@ int WriteSheet(const GlyphView& glyphs, const SheetLayout& layout, PngCompressio
     };
     const Problem problem = WritePngSheet(glyphs, layout, toStdout, compression);
     if (problem || std::fflush(stdout) != 0) {
-      Complain(problem ? problem : Failure(Status::WriteFailed),
-               Text{"standard output", "표준 출력"}.Pick());
+      const Problem failure =
+          problem && problem.status != Status::WriteFailed ? problem : StandardOutputFailure();
+      Complain(failure, Text{"standard output", "표준 출력"}.Pick());
       return ExitFailure;
     }
     return ExitOk;

@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"narrow_glyphs_widened_for_psf_warns",
                     {"convert", "mixed.hex", "out.psf"},
                     0,
-                    "tesvirk-tool: warning: out.psf: glyphs 8 pixels wide were widened"},
+                    "tesvirk-tool: warning: out.psf: 1 glyph 8 pixels wide was widened to 16"},
         RefusalCase{"codepage_needs_256",
                     {"convert", "-k", "1", "--codepage", "437", "font.Fnt", "out.hex"},
                     1,
@@ -190,13 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"codes_past_unicode",
                     {"convert", "-k", "1", "--first", "0x10FFFA", "font.Fnt", "out.hex"},
                     1,
-                    "font.Fnt: has a code point past U+10FFFF"},
+                    "font.Fnt: glyph 9, U+10FFFA: a code point is past U+10FFFF"},
         RefusalCase{"bad_hex_line", {"convert", "bad.hex", "out.hex"}, 1, "bad.hex: "},
         RefusalCase{"one_code_on_two_glyphs_warns",
                     {"convert", "dup.hex", "out.hex"},
                     0,
-                    "tesvirk-tool: warning: dup.hex: maps one code point to two different "
-                    "glyphs; the first is kept"}),
+                    "tesvirk-tool: warning: dup.hex: line 2, glyph 1, U+0041: one code point is "
+                    "on two different glyphs; the first is kept"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
