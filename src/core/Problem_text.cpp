@@ -345,9 +345,11 @@ std::string ProblemText(const Problem& problem, Language language) {
 
 std::string KoreanNotice(const Problem& problem, std::string_view lead, std::string_view file) {
   const Language korean = Language::Korean;
-  const std::string main = Say(MainWords(problem), korean, problem.detail);
+  // A problem of no Status of its own only names the file the notice is about.
+  const std::string main =
+      problem ? Say(MainWords(problem), korean, problem.detail) : std::string();
   std::string text = lead.empty() ? main + "." : std::string(lead);
-  std::string more = Particulars(problem, korean);
+  std::string more = problem ? Particulars(problem, korean) : std::string();
   if (more.starts_with("; ")) more.erase(0, 2);
   // The notice's own words say what failed; the problem's follow only when they add to them.
   if (more.empty() && !lead.empty() && text.find(main) == std::string::npos) more = main;

@@ -21,7 +21,7 @@ std::string ErrorText(int32_t error, Language language);
 
 // The window's notice for `problem`: `lead` first (one of the notice texts; the problem's own
 // words when empty), then on a line of its own the base name of `file` (the problem's when
-// empty) and what in particular went wrong and why.
+// empty) and what in particular went wrong and why. A Problem of Status::Ok only names the file.
 std::string KoreanNotice(const Problem& problem, std::string_view lead = {},
                          std::string_view file = {});
 
