@@ -350,9 +350,13 @@ std::string KoreanNotice(const Problem& problem, std::string_view lead, std::str
       problem ? Say(MainWords(problem), korean, problem.detail) : std::string();
   std::string text = lead.empty() ? main + "." : std::string(lead);
   std::string more = problem ? Particulars(problem, korean) : std::string();
-  if (more.starts_with("; ")) more.erase(0, 2);
-  // The notice's own words say what failed; the problem's follow only when they add to them.
-  if (more.empty() && !lead.empty() && text.find(main) == std::string::npos) more = main;
+  // The notice's own words say what failed; the problem's follow when they add to them and no
+  // detail says it better.
+  const bool mainSaid = lead.empty() || text.find(main) != std::string::npos;
+  if (problem && !mainSaid && DetailWords(problem).en.empty())
+    more = main + (more.empty() || more.starts_with("; ") ? more : ": " + more);
+  else if (more.starts_with("; "))
+    more.erase(0, 2);
   if (const std::string where = Where(problem, korean); !where.empty())
     more = where + ": " + (more.empty() ? main : more);
   if (file.empty()) file = problem.file;

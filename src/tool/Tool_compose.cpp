@@ -163,6 +163,9 @@ int RunCompose(std::span<const std::string> rawArgs) {
   const std::string& in = args.operands[0];
   const std::string& out = args.operands[1];
   if (args.Has("--text")) {
+    if (args.Value("--text")->empty())
+      return UsageError(
+          std::string(Text{"--text: the text is empty", "--text: 글이 비어 있습니다"}.Pick()));
     const std::optional<Format> named = FormatFromName(out);
     if ((to && *to != Format::Png) || (!to && named && *named != Format::Png))
       return UsageError((to ? "--to " + *args.Value("--to") : out) +

@@ -396,6 +396,9 @@ TEST_F(LargeFontTest, ReadThatFailsGoesBackToTheFontBefore) {
     EXPECT_FALSE(FontStore.ReadAll());
     ASSERT_EQ(notices.seen.size(), 1u);
     EXPECT_TRUE(notices.seen[0].starts_with(Notice(notice::CannotOpen))) << notices.seen[0];
+    // The cause the system gave for the read that failed.
+    EXPECT_TRUE(notices.seen[0].ends_with("파일을 끝까지 읽지 못했습니다: 폴더입니다."))
+        << notices.seen[0];
     EXPECT_FALSE(FontStore.IsReading());
     EXPECT_EQ(StateOf(FontStore), (StoreState{1, 256, 8, 16, true, true, false}));
     EXPECT_EQ(Held(), small);
