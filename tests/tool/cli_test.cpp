@@ -40,6 +40,7 @@ class CliTest : public ::testing::TestWithParam<CliCase> {
     WriteBytes(dir / "hex.Fnt", Bytes(hex.begin(), hex.end()));
     const std::string bad = "STARTFONT 2.1\nCHARS 1\n";
     WriteBytes(dir / "named.bdf", Bytes(bad.begin(), bad.end()));
+    WriteBytes(dir / "bad.psf", Bytes{0x72, 0xb5, 0x4a, 0x87, 0, 0, 0, 0});
     // Two glyphs of 8x32: a header the tool reads, glyphs it cannot take.
     Bytes tall{0x72, 0xb5, 0x4a, 0x86, 0,  0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0,
                2,    0,    0,    0,    32, 0, 0, 0, 32, 0, 0, 0, 8, 0, 0, 0};
@@ -186,7 +187,24 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "named.bdf: 22 bytes\n",
                 true,
-                "tesvirk-tool: named.bdf: "},
+                "tesvirk-tool: named.bdf: line 2: the file ends too early: there is no ENDFONT "
+                "line\n"},
+        // Where, what and why, each said in words in either language.
+        CliCase{"bad_magic",
+                {"info", "bad.psf"},
+                {},
+                1,
+                "bad.psf: 8 bytes\n",
+                true,
+                "tesvirk-tool: bad.psf: its header is not valid: its magic number is not PSF's\n"},
+        CliCase{
+            "bad_magic_korean",
+            {"info", "bad.psf"},
+            {Korean},
+            1,
+            "bad.psf: 8 바이트\n",
+            true,
+            "tesvirk-tool: bad.psf: 헤더가 올바르지 않습니다: 매직 넘버가 PSF의 것이 아닙니다\n"},
         CliCase{"header_of_a_font_whose_glyphs_cannot_be_taken",
                 {"info", "--json", "tall.psf"},
                 {},
