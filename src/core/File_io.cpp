@@ -111,7 +111,7 @@ Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   struct stat info;
   if (::fstat(file.Get(), &info) != 0) return Fail(Status::ReadFailed, path, errno);
   if (!S_ISREG(info.st_mode)) return Fail(Status::NotAFile, path, 0, KindOf(info.st_mode));
-  if (info.st_size > MaxFileBytes) return Fail(Status::TooLarge, path);
+  if (info.st_size > MaxFileBytes) return Fail(Status::TooLarge, path, 0, Detail::FileSize);
 
   std::vector<uint8_t> read;
   try {

@@ -52,6 +52,7 @@ enum class Detail {
   Fifo,
   Socket,
   StandardOutput,   // the output was standard output, so there was no old file to keep
+  FileSize,         // a file past the largest a font is read from
   Header,           // PSF: too short for a header
   Magic,            // PSF: the magic number
   Version,          // PSF2: a version other than 0

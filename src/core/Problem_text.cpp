@@ -108,6 +108,9 @@ Words DetailWords(const Problem& problem) {
       return {"it is a FIFO", "FIFO입니다"};
     case Detail::Socket:
       return {"it is a socket", "소켓입니다"};
+    case Detail::FileSize:
+      return {"a font file may be at most 2 GiB - 1 bytes",
+              "글꼴 파일은 2 GiB - 1바이트까지입니다"};
     case Detail::Header:
       return {"it is too short to hold a header", "헤더를 담기에도 짧습니다"};
     case Detail::Magic:

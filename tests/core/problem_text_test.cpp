@@ -86,6 +86,7 @@ TEST(ProblemText, EveryDetailIsSaidInWords) {
       {Status::NotAFile, Detail::Fifo, ""},
       {Status::NotAFile, Detail::Socket, ""},
       {Status::WriteFailed, Detail::StandardOutput, ""},
+      {Status::TooLarge, Detail::FileSize, ""},
       {Status::Truncated, Detail::Header, ""},
       {Status::BadHeader, Detail::Magic, ""},
       {Status::BadHeader, Detail::Version, ""},
