@@ -13,11 +13,21 @@
 namespace tesvirk {
 namespace {
 
-Problem Fail(Status status, const std::string& path) {
+Problem Fail(Status status, const std::string& path, int error = 0, Detail about = Detail::None) {
   Problem problem;
   problem.status = status;
   problem.file = path;
+  problem.error = error;
+  problem.about = about;
   return problem;
+}
+
+// What a file that is not a regular one is.
+Detail KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return Detail::Folder;
+  if (S_ISFIFO(mode)) return Detail::Fifo;
+  if (S_ISSOCK(mode)) return Detail::Socket;
+  return Detail::Device;
 }
 
 // Closes a descriptor on every way out.
@@ -49,7 +59,10 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (written == 0) return false;
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     done += static_cast<size_t>(written);
   }
   return true;
@@ -92,13 +105,13 @@ Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   // O_NONBLOCK keeps the open of a FIFO with no writer from waiting; the type is then checked.
   Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.Get() < 0) {
-    if (errno == EISDIR) return Fail(Status::NotAFile, path);
-    return Fail(Status::CannotOpen, path);
+    if (errno == EISDIR) return Fail(Status::NotAFile, path, errno, Detail::Folder);
+    return Fail(Status::CannotOpen, path, errno);
   }
   struct stat info;
-  if (::fstat(file.Get(), &info) != 0) return Fail(Status::ReadFailed, path);
-  if (!S_ISREG(info.st_mode)) return Fail(Status::NotAFile, path);
-  if (info.st_size > MaxFileBytes) return Fail(Status::TooLarge, path);
+  if (::fstat(file.Get(), &info) != 0) return Fail(Status::ReadFailed, path, errno);
+  if (!S_ISREG(info.st_mode)) return Fail(Status::NotAFile, path, 0, KindOf(info.st_mode));
+  if (info.st_size > MaxFileBytes) return Fail(Status::TooLarge, path, 0, Detail::FileSize);
 
   std::vector<uint8_t> read;
   try {
@@ -111,7 +124,7 @@ Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     const ssize_t got = ::read(file.Get(), read.data() + done, read.size() - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return Fail(Status::ReadFailed, path);
+      return Fail(Status::ReadFailed, path, errno);
     }
     if (got == 0) break;  // the file shrank while it was read
     done += static_cast<size_t>(got);
@@ -133,28 +146,36 @@ Problem ReplaceFileWith(const std::string& path,
 
   struct stat info;
   const bool exists = ::stat(target.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) return Fail(Status::CannotCreate, path);
+  if (exists && S_ISDIR(info.st_mode))
+    return Fail(Status::CannotCreate, path, EISDIR, Detail::Folder);
+  // The first failing call's errno, which later clean-up calls would overwrite.
+  int error = 0;
+  const auto failed = [&error](bool ok) {
+    if (!ok && error == 0) error = errno != 0 ? errno : EIO;
+    return ok;
+  };
   if (exists && !S_ISREG(info.st_mode)) {
     // A device or FIFO cannot be renamed over; it takes the bytes as they come.
     Fd out(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (out.Get() < 0) return Fail(Status::CannotCreate, path);
+    if (out.Get() < 0) return Fail(Status::CannotCreate, path, errno, KindOf(info.st_mode));
     const int flags = ::fcntl(out.Get(), F_GETFL);
     if (flags >= 0) ::fcntl(out.Get(), F_SETFL, flags & ~O_NONBLOCK);
     bool written = true;
     Problem made = Produce(produce, [&](std::span<const uint8_t> bytes) {
-      written = written && WriteAll(out.Get(), bytes);
+      written = written && failed(WriteAll(out.Get(), bytes));
       return written;
     });
     if (made) {
       if (made.file.empty()) made.file = path;
+      if (made.status == Status::WriteFailed && made.error == 0) made.error = error;
       return made;
     }
-    if (!written || !out.Close()) return Fail(Status::WriteFailed, path);
+    if (!written || !failed(out.Close())) return Fail(Status::WriteFailed, path, error);
     return {};
   }
 
   // Renaming over a file its owner made read-only would get round what the mode says.
-  if (exists && ::access(target.c_str(), W_OK) != 0) return Fail(Status::CannotCreate, path);
+  if (exists && ::access(target.c_str(), W_OK) != 0) return Fail(Status::CannotCreate, path, errno);
 
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
@@ -162,7 +183,7 @@ Problem ReplaceFileWith(const std::string& path,
   std::string temporary =
       (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
   Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (out.Get() < 0) return Fail(Status::CannotCreate, path);
+  if (out.Get() < 0) return Fail(Status::CannotCreate, path, errno);
 
   const mode_t mode = exists ? (info.st_mode & 07777) : [] {
     const mode_t mask = ::umask(0);
@@ -172,24 +193,24 @@ Problem ReplaceFileWith(const std::string& path,
   // Only root can give the copy the old owner; anyone else's copy is their own. The mode comes
   // after, as a change of owner clears set-id bits.
   if (exists) (void)!::fchown(out.Get(), info.st_uid, info.st_gid);
-  bool ok = ::fchmod(out.Get(), mode) == 0;
+  bool ok = failed(::fchmod(out.Get(), mode) == 0);
   Problem made;
   if (ok) {
     made = Produce(produce, [&](std::span<const uint8_t> bytes) {
-      ok = ok && WriteAll(out.Get(), bytes);
+      ok = ok && failed(WriteAll(out.Get(), bytes));
       return ok;
     });
   }
-  ok = ok && !made && ::fsync(out.Get()) == 0;
-  ok = out.Close() && ok;
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  ok = ok && !made && failed(::fsync(out.Get()) == 0);
+  ok = failed(out.Close()) && ok;
+  ok = ok && failed(::rename(temporary.c_str(), target.c_str()) == 0);
   if (!ok) {
     ::unlink(temporary.c_str());
     if (made && made.status != Status::WriteFailed) {
       if (made.file.empty()) made.file = path;
       return made;
     }
-    return Fail(Status::WriteFailed, path);
+    return Fail(Status::WriteFailed, path, made.error != 0 ? made.error : error);
   }
   // The rename is made lasting by syncing the folder; a folder that cannot be opened still holds
   // the complete file.

@@ -151,14 +151,18 @@ CopyResult CopyMappedBytes(int fd, uint8_t* bytes, size_t length, size_t from, s
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
+      const int error = errno;  // the caller tells the user why
       ::munmap(fresh, span);
+      errno = error;
       return CopyResult::Failed;
     }
     ended = true;
     break;
   }
   if (::mremap(fresh, span, span, MREMAP_MAYMOVE | MREMAP_FIXED, bytes + begin) == MAP_FAILED) {
+    const int error = errno;
     ::munmap(fresh, span);
+    errno = error;
     return CopyResult::Failed;
   }
   if (!ended) return CopyResult::Copied;

@@ -26,7 +26,7 @@ enum class CopyResult {
 
 // Makes bytes [from, from + count) of a mapping the program's own copy, so that later changes to
 // the file no longer reach them. `fd` is the mapped file, asked for its size when a page cannot
-// read, to tell a file cut short from one that failed.
+// read, to tell a file cut short from one that failed. After Failed, errno says why.
 CopyResult CopyMappedBytes(int fd, uint8_t* bytes, size_t length, size_t from, size_t count);
 
 }  // namespace tesvirk

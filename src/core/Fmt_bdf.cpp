@@ -81,18 +81,17 @@ Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
     const size_t space = text.find_first_of(" \t");
     const std::string_view keyword = text.substr(0, space);
     const std::string_view rest = space == std::string_view::npos ? "" : Trim(text.substr(space));
-    auto fail = [&](Status status, std::string detail) {
-      return Fail(status, std::move(detail), line, inChar ? ch.glyph : -1,
+    auto fail = [&](Status status, Detail about, std::string detail = {}) {
+      return Fail(status, about, std::move(detail), line, inChar ? ch.glyph : -1,
                   inChar ? ch.code : NoCode);
     };
-    auto failGlyph = [&](std::string what) {
-      return Fail(Status::BadGlyph, ch.name + (what.empty() ? "" : " " + what), line, ch.glyph,
-                  ch.code);
+    auto failGlyph = [&](Detail about, std::string detail) {
+      return Fail(Status::BadGlyph, about, std::move(detail), line, ch.glyph, ch.code);
     };
 
     if (!started) {
       if (keyword == "COMMENT") continue;
-      if (keyword != "STARTFONT") return fail(Status::BadHeader, "STARTFONT");
+      if (keyword != "STARTFONT") return fail(Status::BadHeader, Detail::StartFont);
       started = true;
       continue;
     }
@@ -102,7 +101,7 @@ Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
     }
     if (inBitmap) {
       if (keyword == "ENDCHAR") {
-        if (ch.rows < ch.box[1]) return fail(Status::BadSyntax, "BITMAP");
+        if (ch.rows < ch.box[1]) return fail(Status::BadSyntax, Detail::FewerRows);
         inBitmap = inChar = false;
         if (ch.code == NoCode || !glyphs.AddCode(ch.code, line, found)) {
           // A glyph without a code point cannot be placed by code; a second one for a code
@@ -112,13 +111,13 @@ Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
         }
         continue;
       }
-      if (ch.rows == ch.box[1]) return fail(Status::BadSyntax, "ENDCHAR");
+      if (ch.rows == ch.box[1]) return fail(Status::BadSyntax, Detail::MoreRows);
       const size_t rowBytes = static_cast<size_t>((ch.box[0] + 7) / 8);
-      if (text.size() < rowBytes * 2) return fail(Status::BadSyntax, "BITMAP");
+      if (text.size() < rowBytes * 2) return fail(Status::BadSyntax, Detail::RowDigits);
       uint32_t value = 0;
       for (size_t i = 0; i < text.size(); ++i) {
         const int32_t digit = HexValue(static_cast<uint8_t>(text[i]));
-        if (digit < 0) return fail(Status::BadSyntax, "BITMAP");
+        if (digit < 0) return fail(Status::BadSyntax, Detail::RowDigits);
         if (i < rowBytes * 2) value = value << 4 | static_cast<uint32_t>(digit);
       }
       if (rowBytes != 0) {
@@ -135,22 +134,25 @@ Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
     if (inChar) {
       int64_t values[4];
       if (keyword == "ENCODING") {
-        if (!ReadNumbers(rest, values, 1)) return fail(Status::BadSyntax, "ENCODING");
+        if (!ReadNumbers(rest, values, 1))
+          return fail(Status::BadSyntax, Detail::Numbers, "ENCODING");
         if (values[0] == -1) continue;
         if (values[0] < 0 || values[0] > LastCode)
           return Fail(
-              Status::BadCode, std::to_string(values[0]), line, ch.glyph,
+              Status::BadCode, Detail::None, std::to_string(values[0]), line, ch.glyph,
               values[0] < 0 || values[0] > NoCode ? NoCode : static_cast<uint32_t>(values[0]));
         ch.code = static_cast<uint32_t>(values[0]);
       } else if (keyword == "DWIDTH") {
-        if (!ReadNumbers(rest, values, 1)) return fail(Status::BadSyntax, "DWIDTH");
+        if (!ReadNumbers(rest, values, 1))
+          return fail(Status::BadSyntax, Detail::Numbers, "DWIDTH");
         if (values[0] < 0 || values[0] > 16)
-          return failGlyph("DWIDTH " + std::to_string(values[0]));
+          return failGlyph(Detail::Advance, std::to_string(values[0]));
         ch.dwidth = values[0];
       } else if (keyword == "BBX") {
-        if (!ReadNumbers(rest, ch.box, 4)) return fail(Status::BadSyntax, "BBX");
+        if (!ReadNumbers(rest, ch.box, 4)) return fail(Status::BadSyntax, Detail::Numbers, "BBX");
         if (ch.box[0] < 0 || ch.box[1] < 0 || ch.box[0] > 16 || ch.box[1] > GlyphRows)
-          return failGlyph("BBX " + std::to_string(ch.box[0]) + "x" + std::to_string(ch.box[1]));
+          return failGlyph(Detail::Size,
+                           std::to_string(ch.box[0]) + "x" + std::to_string(ch.box[1]));
         ch.hasBox = true;
       } else if (keyword == "BITMAP") {
         if (!ch.hasBox) std::copy(fontBox, fontBox + 4, ch.box);
@@ -162,29 +164,30 @@ Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
         const bool fits = width == 0 || height == 0 ||
                           (ch.left >= 0 && ch.left + width <= cellWidth && ch.top >= 0 &&
                            ch.top + height <= GlyphRows);
-        if (extent > 16 || !fits) return failGlyph({});
-        if (glyphs.Count() >= MaxGlyphs) return fail(Status::TooManyGlyphs, {});
+        if (extent > 16 || !fits) return failGlyph(Detail::OutsideCell, ch.name);
+        if (glyphs.Count() >= MaxGlyphs) return fail(Status::TooManyGlyphs, Detail::None);
         ch.cell = glyphs.Add(cellWidth);
         inBitmap = true;
       } else if (keyword == "STARTCHAR" || keyword == "ENDFONT" || keyword == "ENDCHAR") {
-        return fail(Status::BadSyntax, keyword == "ENDCHAR" ? "BITMAP" : "ENDCHAR");
+        return fail(Status::BadSyntax, keyword == "ENDCHAR" ? Detail::NoBitmap : Detail::NoEndChar);
       }
       continue;
     }
     if (keyword == "FONTBOUNDINGBOX") {
-      if (!ReadNumbers(rest, fontBox, 4)) return fail(Status::BadSyntax, "FONTBOUNDINGBOX");
-      if (fontBox[0] <= 0 || fontBox[1] <= 0) return fail(Status::BadHeader, "FONTBOUNDINGBOX");
+      if (!ReadNumbers(rest, fontBox, 4))
+        return fail(Status::BadSyntax, Detail::Numbers, "FONTBOUNDINGBOX");
+      if (fontBox[0] <= 0 || fontBox[1] <= 0)
+        return fail(Status::BadHeader, Detail::FontBox,
+                    std::to_string(fontBox[0]) + "x" + std::to_string(fontBox[1]));
       if (fontBox[1] > GlyphRows)
-        return Fail(
-            Status::BadGlyph,
-            "FONTBOUNDINGBOX " + std::to_string(fontBox[0]) + "x" + std::to_string(fontBox[1]),
-            line);
+        return Fail(Status::BadGlyph, Detail::FontBox,
+                    std::to_string(fontBox[0]) + "x" + std::to_string(fontBox[1]), line);
       cellTopY = fontBox[3] + fontBox[1] - 1 + (GlyphRows - fontBox[1]) / 2;
       hasFontBox = true;
     } else if (keyword == "STARTPROPERTIES") {
       inProperties = true;
     } else if (keyword == "STARTCHAR") {
-      if (!hasFontBox) return fail(Status::BadHeader, "FONTBOUNDINGBOX");
+      if (!hasFontBox) return fail(Status::BadHeader, Detail::FontBox);
       ch = CharState{};
       ch.name = std::string(rest.substr(0, 64));
       ch.glyph = charsSeen++;
@@ -192,13 +195,16 @@ Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
     } else if (keyword == "ENDFONT") {
       ended = true;
     } else if (keyword == "ENDCHAR" || keyword == "BITMAP") {
-      return fail(Status::BadSyntax, "STARTCHAR");
+      return fail(Status::BadSyntax, Detail::NoStartChar);
     }
   }
-  if (!started) return Fail(data.empty() ? Status::EmptyFont : Status::BadHeader, "STARTFONT");
+  if (!started)
+    return Fail(data.empty() ? Status::EmptyFont : Status::BadHeader,
+                data.empty() ? Detail::None : Detail::StartFont);
   if (inChar || inProperties)
-    return Fail(Status::BadSyntax, inChar ? "ENDCHAR" : "ENDPROPERTIES", line, ch.glyph, ch.code);
-  if (!ended) return Fail(Status::Truncated, "ENDFONT", line);
+    return Fail(Status::BadSyntax, inChar ? Detail::NoEndChar : Detail::NoEndProperties, {}, line,
+                ch.glyph, ch.code);
+  if (!ended) return Fail(Status::Truncated, Detail::NoEndFont, {}, line);
   if (glyphs.Count() == 0) return Fail(Status::EmptyFont);
   if (fontBox[1] < GlyphRows)
     found.insert(found.begin(), ShortGlyphsWarning(static_cast<int32_t>(fontBox[0]),
@@ -210,7 +216,7 @@ Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
 
 Problem WriteBdf(const Font& font, std::vector<uint8_t>& out, Warnings& warnings) {
   if (font.unicode.empty() && font.Count() > int64_t{LastCode} + 1)
-    return Fail(Status::TooManyGlyphs, std::to_string(font.Count()));
+    return Fail(Status::TooManyGlyphs, Detail::Count, std::to_string(font.Count()));
   const std::vector<Mapping> codes = CodesOf(font);
   if (codes.empty()) return Fail(Status::EmptyFont);
   int64_t widthSum = 0;
@@ -265,7 +271,8 @@ Problem WriteBdf(const Font& font, std::vector<uint8_t>& out, Warnings& warnings
   }
   text << "ENDFONT\n";
   const auto uncoded = std::count(taken.begin(), taken.end(), 0);
-  if (uncoded != 0) warnings.push_back(Fail(Status::UncodedGlyphs, std::to_string(uncoded)));
+  if (uncoded != 0)
+    warnings.push_back(Fail(Status::UncodedGlyphs, Detail::Count, std::to_string(uncoded)));
   return {};
 }
 

@@ -15,7 +15,7 @@ bool IsGzip(std::span<const uint8_t> data) {
 Problem Gunzip(std::span<const uint8_t> data, std::vector<uint8_t>& out, size_t limit,
                bool truncate) {
   z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return Fail(Status::OutOfMemory, "zlib");
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return Fail(Status::OutOfMemory, Detail::Gzip);
   std::vector<uint8_t> result;
   size_t used = 0;
   size_t consumed = 0;
@@ -23,7 +23,7 @@ Problem Gunzip(std::span<const uint8_t> data, std::vector<uint8_t>& out, size_t 
   for (;;) {
     if (used == result.size()) {
       if (used >= limit) {
-        if (!truncate) problem = Fail(Status::TooLarge, "gzip");
+        if (!truncate) problem = Fail(Status::TooLarge, Detail::Gzip);
         break;
       }
       result.resize(std::min(limit, std::max<size_t>(used * 2, 64 * 1024)));
@@ -44,11 +44,11 @@ Problem Gunzip(std::span<const uint8_t> data, std::vector<uint8_t>& out, size_t 
     }
     if (status == Z_OK) continue;
     if (status == Z_BUF_ERROR && stream.avail_out != 0) {
-      problem = Fail(Status::Truncated, "gzip");
+      problem = Fail(Status::Truncated, Detail::Gzip);
     } else if (status == Z_MEM_ERROR) {
-      problem = Fail(Status::OutOfMemory, "gzip");
+      problem = Fail(Status::OutOfMemory, Detail::Gzip);
     } else if (status != Z_BUF_ERROR) {
-      problem = Fail(Status::BadHeader, "gzip");
+      problem = Fail(Status::BadHeader, Detail::Gzip);
     } else {
       continue;
     }

@@ -35,20 +35,21 @@ Problem ReadHex(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
     int32_t codeDigits = 0;
     for (; p < stop && *p != ':'; ++p, ++codeDigits) {
       const int32_t digit = HexValue(*p);
-      if (digit < 0) return Fail(Status::BadSyntax, "code digit", line);
+      if (digit < 0) return Fail(Status::BadSyntax, Detail::CodeDigits, {}, line);
       if (code <= LastCode) code = code << 4 | static_cast<uint32_t>(digit);
     }
-    if (p == stop) return Fail(Status::BadSyntax, "colon", line);
-    if (codeDigits == 0) return Fail(Status::BadSyntax, "code digit", line);
-    if (code > LastCode) return Fail(Status::BadCode, {}, line, -1, code);
+    if (p == stop) return Fail(Status::BadSyntax, Detail::Colon, {}, line);
+    if (codeDigits == 0) return Fail(Status::BadSyntax, Detail::CodeDigits, {}, line);
+    if (code > LastCode) return Fail(Status::BadCode, Detail::None, {}, line, -1, code);
     ++p;
 
     const size_t digits = static_cast<size_t>(stop - p);
     for (const uint8_t* q = p; q < stop; ++q)
-      if (HexValue(*q) < 0) return Fail(Status::BadSyntax, "glyph digit", line, -1, code);
-    if (digits % 2 != 0) return Fail(Status::BadSyntax, "odd length", line, -1, code);
+      if (HexValue(*q) < 0) return Fail(Status::BadSyntax, Detail::GlyphDigits, {}, line, -1, code);
+    if (digits % 2 != 0) return Fail(Status::BadSyntax, Detail::OddDigits, {}, line, -1, code);
     if (digits != 32 && digits != 64)
-      return Fail(Status::BadGlyph, std::to_string(digits) + " digits", line, glyphs.Count(), code);
+      return Fail(Status::BadGlyph, Detail::DigitCount, std::to_string(digits), line,
+                  glyphs.Count(), code);
 
     const int32_t width = digits == 32 ? 8 : 16;
     const size_t rowBytes = static_cast<size_t>(width / 8);
@@ -66,7 +67,7 @@ Problem ReadHex(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
 
 Problem WriteHex(const Font& font, std::vector<uint8_t>& out, Warnings& warnings) {
   if (font.unicode.empty() && font.Count() > int64_t{LastCode} + 1)
-    return Fail(Status::TooManyGlyphs, std::to_string(font.Count()));
+    return Fail(Status::TooManyGlyphs, Detail::Count, std::to_string(font.Count()));
   const std::vector<Mapping> codes = CodesOf(font);
   out.reserve(codes.size() * 72);
   TextOut text(out);
@@ -85,7 +86,8 @@ Problem WriteHex(const Font& font, std::vector<uint8_t>& out, Warnings& warnings
     text.HexBytes(row, n) << '\n';
   }
   const auto uncoded = std::count(taken.begin(), taken.end(), 0);
-  if (uncoded != 0) warnings.push_back(Fail(Status::UncodedGlyphs, std::to_string(uncoded)));
+  if (uncoded != 0)
+    warnings.push_back(Fail(Status::UncodedGlyphs, Detail::Count, std::to_string(uncoded)));
   return {};
 }
 

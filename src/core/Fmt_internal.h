@@ -31,10 +31,11 @@ Problem WriteHex(const Font& font, std::vector<uint8_t>& out, Warnings& warnings
 Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings);
 Problem WriteBdf(const Font& font, std::vector<uint8_t>& out, Warnings& warnings);
 
-inline Problem Fail(Status status, std::string detail = {}, int64_t line = 0, int64_t glyph = -1,
-                    uint32_t code = NoCode) {
+inline Problem Fail(Status status, Detail about = Detail::None, std::string detail = {},
+                    int64_t line = 0, int64_t glyph = -1, uint32_t code = NoCode) {
   Problem problem;
   problem.status = status;
+  problem.about = about;
   problem.detail = std::move(detail);
   problem.line = line;
   problem.glyph = glyph;

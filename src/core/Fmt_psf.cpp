@@ -95,20 +95,21 @@ void PutUtf8(std::vector<uint8_t>& out, uint32_t code) {
 }
 
 Problem CheckCell(uint32_t width, uint32_t height) {
-  if (width == 0 || height == 0) return Fail(Status::BadHeader, "glyph size");
+  if (width == 0 || height == 0) return Fail(Status::BadHeader, Detail::GlyphSize);
   if (width > 16 || height > GlyphRows)
-    return Fail(Status::BadGlyph, std::to_string(width) + "x" + std::to_string(height), 0, 0);
+    return Fail(Status::BadGlyph, Detail::Size,
+                std::to_string(width) + "x" + std::to_string(height), 0, 0);
   return {};
 }
 
 Problem ReadPsf1(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
-  if (data.size() < 4) return Fail(Status::Truncated, "header");
+  if (data.size() < 4) return Fail(Status::Truncated, Detail::Header);
   const uint8_t mode = data[2];
   const uint32_t height = data[3];
   if (Problem problem = CheckCell(8, height)) return problem;
   const uint32_t count = (mode & Psf1Has512) != 0 ? 512 : 256;
   const size_t glyphBytes = size_t{count} * height;
-  if (data.size() - 4 < glyphBytes) return Fail(Status::Truncated, "glyphs");
+  if (data.size() - 4 < glyphBytes) return Fail(Status::Truncated, Detail::Glyphs);
 
   Font result = CellsOf(data.data() + 4, count, 8, height);
   CodeTable codes((mode & Psf1HasTable) != 0 ? count : 0);
@@ -120,7 +121,7 @@ Problem ReadPsf1(std::span<const uint8_t> data, Font& font, Warnings& warnings) 
       codes.StartGlyph(static_cast<int32_t>(glyph));
       bool inSequence = false;
       for (;;) {
-        if (end - at < 2) return Fail(Status::Truncated, "unicode table", 0, glyph);
+        if (end - at < 2) return Fail(Status::Truncated, Detail::UnicodeTable, {}, 0, glyph);
         const uint32_t code = uint32_t{at[0]} | uint32_t{at[1]} << 8;
         at += 2;
         if (code == 0xFFFF) break;
@@ -137,7 +138,7 @@ Problem ReadPsf1(std::span<const uint8_t> data, Font& font, Warnings& warnings) 
 }
 
 Problem ReadPsf2(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
-  if (data.size() < Psf2HeaderBytes) return Fail(Status::Truncated, "header");
+  if (data.size() < Psf2HeaderBytes) return Fail(Status::Truncated, Detail::Header);
   const uint8_t* header = data.data();
   const uint32_t version = Le32(header + 4);
   const uint32_t headerBytes = Le32(header + 8);
@@ -146,14 +147,15 @@ Problem ReadPsf2(std::span<const uint8_t> data, Font& font, Warnings& warnings) 
   const uint32_t glyphBytes = Le32(header + 20);
   const uint32_t height = Le32(header + 24);
   const uint32_t width = Le32(header + 28);
-  if (version != 0) return Fail(Status::BadHeader, "version");
-  if (headerBytes < Psf2HeaderBytes) return Fail(Status::BadHeader, "header size");
-  if (headerBytes > data.size()) return Fail(Status::Truncated, "header size");
+  if (version != 0) return Fail(Status::BadHeader, Detail::Version);
+  if (headerBytes < Psf2HeaderBytes) return Fail(Status::BadHeader, Detail::HeaderSize);
+  if (headerBytes > data.size()) return Fail(Status::Truncated, Detail::HeaderSize);
   if (Problem problem = CheckCell(width, height)) return problem;
-  if (glyphBytes != height * ((width + 7) / 8)) return Fail(Status::BadHeader, "glyph size");
+  if (glyphBytes != height * ((width + 7) / 8)) return Fail(Status::BadHeader, Detail::GlyphSize);
   if (count == 0) return Fail(Status::EmptyFont);
-  if (count > (data.size() - headerBytes) / glyphBytes) return Fail(Status::Truncated, "glyphs");
-  if (count > MaxGlyphs) return Fail(Status::TooManyGlyphs, std::to_string(count));
+  if (count > (data.size() - headerBytes) / glyphBytes)
+    return Fail(Status::Truncated, Detail::Glyphs);
+  if (count > MaxGlyphs) return Fail(Status::TooManyGlyphs, Detail::Count, std::to_string(count));
 
   Font result = CellsOf(data.data() + headerBytes, count, width, height);
   CodeTable codes((flags & Psf2HasTable) != 0 ? count : 0);
@@ -165,7 +167,7 @@ Problem ReadPsf2(std::span<const uint8_t> data, Font& font, Warnings& warnings) 
       codes.StartGlyph(static_cast<int32_t>(glyph));
       bool inSequence = false;
       for (;;) {
-        if (at == end) return Fail(Status::Truncated, "unicode table", 0, glyph);
+        if (at == end) return Fail(Status::Truncated, Detail::UnicodeTable, {}, 0, glyph);
         if (*at == 0xFF) {
           ++at;
           break;
@@ -176,8 +178,8 @@ Problem ReadPsf2(std::span<const uint8_t> data, Font& font, Warnings& warnings) 
           continue;
         }
         uint32_t code = 0;
-        if (!NextUtf8(at, end, code)) return Fail(Status::BadSyntax, "UTF-8", 0, glyph);
-        if (code > LastCode) return Fail(Status::BadCode, {}, 0, glyph, code);
+        if (!NextUtf8(at, end, code)) return Fail(Status::BadSyntax, Detail::Utf8, {}, 0, glyph);
+        if (code > LastCode) return Fail(Status::BadCode, Detail::None, {}, 0, glyph, code);
         if (!inSequence) codes.Add(code, 0, found);
       }
     }
@@ -196,12 +198,14 @@ Problem ReadPsf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
     return ReadPsf1(data, font, warnings);
   if (data.size() >= 4 && std::equal(Psf2Magic, Psf2Magic + 4, data.begin()))
     return ReadPsf2(data, font, warnings);
-  return Fail(data.size() < 4 ? Status::Truncated : Status::BadHeader, "magic");
+  return Fail(data.size() < 4 ? Status::Truncated : Status::BadHeader,
+              data.size() < 4 ? Detail::Header : Detail::Magic);
 }
 
 Problem WritePsf2(const Font& font, bool unicodeTable, std::vector<uint8_t>& out) {
   const int64_t count = font.Count();
-  if (count > int64_t{UINT32_MAX}) return Fail(Status::TooManyGlyphs, std::to_string(count));
+  if (count > int64_t{UINT32_MAX})
+    return Fail(Status::TooManyGlyphs, Detail::Count, std::to_string(count));
   const bool table = unicodeTable && !font.unicode.empty();
   const size_t glyphBytes = static_cast<size_t>(count) * font.GlyphBytes();
   out.reserve(Psf2HeaderBytes + glyphBytes + (table ? font.unicode.size() * 3 + count : 0));

@@ -6,7 +6,7 @@
 namespace tesvirk::fmt {
 
 Problem ReadRaw(std::span<const uint8_t> data, int32_t cellWidth, Font& font) {
-  if (cellWidth != 8 && cellWidth != 16) return Fail(Status::UnknownFormat, "cell width");
+  if (cellWidth != 8 && cellWidth != 16) return Fail(Status::UnknownFormat, Detail::CellWidth);
   const size_t glyphBytes = static_cast<size_t>(GlyphRows) * (cellWidth / 8);
   const size_t whole = data.size() / glyphBytes * glyphBytes;
   if (whole == 0) return Fail(Status::NoWholeGlyph);

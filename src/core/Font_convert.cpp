@@ -23,11 +23,12 @@ constexpr uint32_t HousePicture = 0x2302;
 }  // namespace
 
 Problem CodePageCodes(int32_t codePage, std::array<uint32_t, 256>& codes) {
-  if (codePage <= 0) return fmt::Fail(Status::UnsupportedCodePage, std::to_string(codePage));
+  if (codePage <= 0)
+    return fmt::Fail(Status::UnsupportedCodePage, Detail::CodePage, std::to_string(codePage));
   const std::string name = "CP" + std::to_string(codePage);
   iconv_t converter = iconv_open("UTF-32LE", name.c_str());
   if (converter == reinterpret_cast<iconv_t>(-1))
-    return fmt::Fail(Status::UnsupportedCodePage, std::to_string(codePage));
+    return fmt::Fail(Status::UnsupportedCodePage, Detail::CodePage, std::to_string(codePage));
   for (int32_t byte = 0; byte < 256; ++byte) {
     char in = static_cast<char>(byte);
     unsigned char out[16];
@@ -101,7 +102,7 @@ std::vector<Mapping> CodesOf(const Font& font) {
 Problem AssignCodes(Font& font, uint32_t first) {
   const int64_t count = font.Count();
   if (first > LastCode || (count > 0 && first + (count - 1) > int64_t{LastCode}))
-    return fmt::Fail(Status::BadCode, {}, 0, count - 1, first);
+    return fmt::Fail(Status::BadCode, Detail::None, {}, 0, count - 1, first);
   std::vector<Mapping> codes(static_cast<size_t>(count));
   for (int64_t n = 0; n < count; ++n)
     codes[static_cast<size_t>(n)] = {static_cast<uint32_t>(first + n), static_cast<int32_t>(n)};
@@ -111,7 +112,7 @@ Problem AssignCodes(Font& font, uint32_t first) {
 
 Problem AssignCodePage(Font& font, int32_t codePage) {
   if (font.Count() != 256)
-    return fmt::Fail(Status::CodePageNeeds256Glyphs, std::to_string(font.Count()));
+    return fmt::Fail(Status::CodePageNeeds256Glyphs, Detail::Count, std::to_string(font.Count()));
   std::array<uint32_t, 256> table;
   if (Problem problem = CodePageCodes(codePage, table)) return problem;
   std::vector<Mapping> codes;
@@ -123,7 +124,7 @@ Problem AssignCodePage(Font& font, int32_t codePage) {
 
 Problem MakeRaw(const Font& source, const RawOptions& options, Font& raw, RawReport& report) {
   if (options.cellWidth != 0 && options.cellWidth != 8 && options.cellWidth != 16)
-    return fmt::Fail(Status::UnknownFormat, "cell width");
+    return fmt::Fail(Status::UnknownFormat, Detail::CellWidth);
   const int64_t sourceCount = source.Count();
   // The source glyph of each cell, -1 for a blank one.
   std::vector<int32_t> cells;
@@ -147,12 +148,12 @@ Problem MakeRaw(const Font& source, const RawOptions& options, Font& raw, RawRep
         cells[n] = table[n] == NoCode ? -1 : glyphOf(table[n]);
     } else {
       const uint32_t first = options.first.value_or(0);
-      if (first > LastCode) return fmt::Fail(Status::BadCode, {}, 0, -1, first);
+      if (first > LastCode) return fmt::Fail(Status::BadCode, Detail::None, {}, 0, -1, first);
       int64_t count = 0;
       if (options.count) {
         count = *options.count;
         if (count < 0 || count > int64_t{LastCode} + 1 - first)
-          return fmt::Fail(Status::BadCode, std::to_string(count), 0, -1,
+          return fmt::Fail(Status::BadCode, Detail::Count, std::to_string(count), 0, -1,
                            static_cast<uint32_t>(std::min<int64_t>(first + count - 1, NoCode)));
       } else if (!codes.empty() && codes.back().code >= first) {
         count = int64_t{codes.back().code} - first + 1;
@@ -192,7 +193,7 @@ Problem MakeRaw(const Font& source, const RawOptions& options, Font& raw, RawRep
           code = m.code;
           break;
         }
-      return fmt::Fail(Status::BadGlyph, "16x16", 0, glyph, code);
+      return fmt::Fail(Status::BadGlyph, Detail::Wide, {}, 0, glyph, code);
     }
     const uint8_t* from = source.Glyph(glyph);
     uint8_t* to = result.bits.data() + n * glyphBytes;

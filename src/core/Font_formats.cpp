@@ -27,7 +27,8 @@ bool CodeTable::Add(uint32_t code, int64_t line, Warnings& warnings) {
     const bool sameGlyph =
         std::any_of(codes_.begin() + static_cast<std::ptrdiff_t>(glyphStart_), codes_.end(),
                     [code](const Mapping& m) { return m.code == code; });
-    if (!sameGlyph) warnings.push_back(Fail(Status::DuplicateCode, {}, line, glyph_, code));
+    if (!sameGlyph)
+      warnings.push_back(Fail(Status::DuplicateCode, Detail::None, {}, line, glyph_, code));
     return false;
   }
   word |= bit;
@@ -82,7 +83,8 @@ void GlyphCollector::Finish(Font& font, bool byCode) {
 }
 
 Problem ShortGlyphsWarning(int32_t width, int32_t height) {
-  return Fail(Status::ShortGlyphs, std::to_string(width) + "x" + std::to_string(height));
+  return Fail(Status::ShortGlyphs, Detail::Size,
+              std::to_string(width) + "x" + std::to_string(height));
 }
 
 TextOut& TextOut::operator<<(int64_t value) {
@@ -188,7 +190,7 @@ Format SniffFormat(std::span<const uint8_t> data) {
 Problem ReadFont(std::span<const uint8_t> data, Format format, const ReadOptions& options,
                  Font& font, Warnings& warnings) {
   if (format == Format::Raw) return fmt::ReadRaw(data, options.rawCellWidth, font);
-  if (format == Format::Png) return fmt::Fail(Status::UnknownFormat, "png");
+  if (format == Format::Png) return fmt::Fail(Status::UnknownFormat, Detail::Png);
 
   std::vector<uint8_t> unpacked;
   if (fmt::IsGzip(data)) {
@@ -243,15 +245,51 @@ Problem WriteFont(const Font& font, Format format, const WriteOptions& options,
   switch (format) {
     case Format::Raw:
       return fmt::WriteRaw(font, out);
-    case Format::Psf2:
-      return fmt::WritePsf2(font, options.psfUnicodeTable, out);
+    case Format::Psf2: {
+      int64_t narrow = 0;
+      for (const uint8_t width : font.widths)
+        narrow += width < font.cellWidth;
+      Problem problem = fmt::WritePsf2(font, options.psfUnicodeTable, out);
+      if (!problem && narrow > 0)
+        warnings.push_back(fmt::Fail(Status::WidenedGlyphs, Detail::Count, std::to_string(narrow)));
+      return problem;
+    }
     case Format::Bdf:
       return fmt::WriteBdf(font, out, warnings);
     case Format::Hex:
       return fmt::WriteHex(font, out, warnings);
     default:
-      return fmt::Fail(Status::UnknownFormat, format == Format::Psf1 ? "psf1" : "png");
+      return fmt::Fail(Status::UnknownFormat, format == Format::Psf1 ? Detail::Psf1 : Detail::Png);
   }
+}
+
+std::optional<PsfHeader> ReadPsfHeader(std::span<const uint8_t> data) {
+  std::vector<uint8_t> unpacked;
+  if (fmt::IsGzip(data)) {
+    if (fmt::Gunzip(data, unpacked, 32, true)) return std::nullopt;
+    data = unpacked;
+  }
+  const auto le32 = [&data](size_t at) {
+    return uint32_t{data[at]} | uint32_t{data[at + 1]} << 8 | uint32_t{data[at + 2]} << 16 |
+           uint32_t{data[at + 3]} << 24;
+  };
+  PsfHeader header;
+  if (data.size() >= 4 && data[0] == 0x36 && data[1] == 0x04) {
+    header.format = Format::Psf1;
+    header.glyphs = (data[2] & 0x01) != 0 ? 512 : 256;
+    header.width = 8;
+    header.height = data[3];
+    header.unicode = (data[2] & 0x06) != 0;
+    return header;
+  }
+  if (data.size() >= 32 && le32(0) == 0x864AB572) {
+    header.glyphs = le32(16);
+    header.height = static_cast<int32_t>(std::min<uint32_t>(le32(24), INT32_MAX));
+    header.width = static_cast<int32_t>(std::min<uint32_t>(le32(28), INT32_MAX));
+    header.unicode = (le32(12) & 1) != 0;
+    return header;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tesvirk

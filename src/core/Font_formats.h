@@ -37,6 +37,17 @@ Problem ReadFont(std::span<const uint8_t> data, Format format, const ReadOptions
 Problem LoadFont(const std::string& path, std::optional<Format> format, const ReadOptions& options,
                  Font& font, Warnings& warnings);
 
+// What a PSF file's header says of its glyphs, told even of a font whose glyphs cannot be read.
+struct PsfHeader {
+  Format format = Format::Psf2;
+  int64_t glyphs = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool unicode = false;  // a Unicode table follows the glyphs
+};
+// The header of PSF data (gzip-compressed too); nothing when it has none.
+std::optional<PsfHeader> ReadPsfHeader(std::span<const uint8_t> data);
+
 struct WriteOptions {
   // A PSF2 gets a Unicode table when the font has code points (from its source, or assigned).
   bool psfUnicodeTable = true;

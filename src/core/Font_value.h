@@ -43,6 +43,56 @@ enum class Status {
   BadLayout,               // raw layout text that cannot be read; `detail` is the item at fault
   LayoutDoesNotFit,        // a raw layout that does not fit the file or the font; `detail` names
                            // the field and its limit
+  WidenedGlyphs,  // warning: narrow glyphs were widened to the one width of the output (PSF);
+                  // `detail` is how many
+};
+
+// What in particular a Problem is about, beyond its Status; each front end words it. Where it
+// quotes `Problem::detail`, the entry says what that holds.
+enum class Detail {
+  None,
+  Folder,  // the file is a folder, a device, a FIFO or a socket
+  Device,
+  Fifo,
+  Socket,
+  StandardOutput,   // the output was standard output, so there was no old file to keep
+  FileSize,         // a file past the largest a font is read from
+  Header,           // PSF: too short for a header
+  Magic,            // PSF: the magic number
+  Version,          // PSF2: a version other than 0
+  HeaderSize,       // PSF2: a header size below 32 or past the file's end
+  GlyphSize,        // PSF: a glyph size of 0, or one that disagrees with the width and height
+  Glyphs,           // the glyphs the header counts
+  UnicodeTable,     // PSF: the Unicode table
+  Utf8,             // PSF2: bytes of the Unicode table that are not UTF-8
+  Gzip,             // the gzip data
+  StartFont,        // BDF: no STARTFONT first
+  FontBox,          // BDF: FONTBOUNDINGBOX missing or not positive; `detail` its size when known
+  Numbers,          // BDF: a line without the numbers it needs; `detail` the keyword
+  FewerRows,        // BDF: a BITMAP with fewer rows than its BBX
+  MoreRows,         // BDF: a BITMAP with more rows than its BBX
+  RowDigits,        // BDF: a BITMAP row that is not hex digits of the glyph's width
+  NoBitmap,         // BDF: ENDCHAR before BITMAP
+  NoEndChar,        // BDF: a glyph without ENDCHAR
+  NoStartChar,      // BDF: BITMAP or ENDCHAR outside a glyph
+  NoEndProperties,  // BDF: properties without ENDPROPERTIES
+  NoEndFont,        // BDF: no ENDFONT
+  Advance,          // BDF: a DWIDTH past 16 pixels; `detail` the width
+  Size,             // a glyph's or picture's size; `detail` "WxH"
+  OutsideCell,      // BDF: a glyph placed outside its cell; `detail` its name
+  Wide,             // a 16-pixel glyph where only 8 pixels fit
+  CodeDigits,       // hex: a code point that is not hex digits
+  Colon,            // hex: no colon after the code point
+  GlyphDigits,      // hex: glyph bits that are not hex digits
+  OddDigits,        // hex: an odd number of digits
+  DigitCount,       // hex: neither 32 nor 64 digits; `detail` how many
+  Count,            // `detail` is a count (glyphs, cells), the Status says of what
+  CodePage,         // `detail` is the code page's number
+  CellWidth,        // a raw font's cell width other than 8 or 16
+  Png,              // PNG, which is written and never read
+  Psf1,             // PSF1, which is read and never written
+  Layout,           // a Hangul jamo layout; `detail` its name
+  Latin,            // a Latin companion of 256 8x16 glyphs in code page 437 order
 };
 
 // What went wrong, with the details a message needs. Unknown details stay at their defaults.
@@ -52,7 +102,9 @@ struct Problem {
   int64_t line = 0;        // 1-based line of a text format, 0 when none
   int64_t glyph = -1;      // glyph number in the source, -1 when none
   uint32_t code = NoCode;  // code point concerned
-  std::string detail;      // a short untranslated fact (a keyword, a value), may be empty
+  Detail about = Detail::None;
+  std::string detail;  // the value the Detail quotes, if any
+  int32_t error = 0;   // the system's error number (errno) when a system call failed
 
   explicit operator bool() const { return status != Status::Ok; }
 };

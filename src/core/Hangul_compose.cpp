@@ -164,6 +164,7 @@ HangulPieces PiecesOf(const HangulLayout& layout, uint32_t code) {
 Problem JamoFont::Open(std::span<const uint8_t> bytes, const HangulLayout& layout, int64_t skip,
                        bool atLeast, JamoFont& font) {
   Problem problem;
+  problem.about = Detail::Layout;
   problem.detail = layout.name;
   const int64_t size = static_cast<int64_t>(bytes.size());
   if (size == 0) {
@@ -184,6 +185,7 @@ Problem JamoFont::Open(const Font& source, const HangulLayout& layout, bool atLe
   if (!source.bits.empty() && source.cellWidth != 16) {
     Problem problem;
     problem.status = Status::BadGlyph;
+    problem.about = Detail::Layout;
     problem.detail = layout.name;
     return problem;
   }
@@ -334,7 +336,7 @@ Problem LatinFont::Open(const Font& source, LatinFont& font) {
   if (source.cellWidth != 8 || source.Count() != 256) {
     Problem problem;
     problem.status = source.bits.empty() ? Status::EmptyFont : Status::BadHeader;
-    problem.detail = "cp437";
+    problem.about = Detail::Latin;
     return problem;
   }
   LatinFont made;

@@ -145,7 +145,7 @@ struct TextLine {
 // A Latin companion: 256 glyphs of 8x16 in code page 437 order.
 class LatinFont {
  public:
-  // Needs exactly 256 glyphs of 8x16 (4,096 bytes), else BadHeader with the detail "cp437".
+  // Needs exactly 256 glyphs of 8x16 (4,096 bytes), else BadHeader about Detail::Latin.
   static Problem Open(const Font& source, LatinFont& font);
   bool Empty() const { return bits_.empty(); }
   // The glyph of `code`, or -1 when code page 437 has none.

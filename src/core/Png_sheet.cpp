@@ -145,6 +145,7 @@ Problem WritePngSheet(const GlyphView& glyphs, const SheetLayout& layout, const 
   const int64_t height = layout.Height(glyphs.count);
   if (width > PngMaxSide || height > PngMaxSide) {
     problem.status = Status::TooLarge;
+    problem.about = Detail::Size;
     problem.detail = std::to_string(width) + "x" + std::to_string(height);
     return problem;
   }

@@ -15,6 +15,7 @@
 #include "File_io.h"
 #include "File_map.h"
 #include "Font_draw.h"
+#include "Problem_text.h"
 
 #include "Gfx_bitmap.h"
 #include "_sys_system.h"
@@ -30,6 +31,20 @@ constexpr int32_t GlyphRows = 16;
 bool Refuse(const char* message) {
   ShowNotice(notice::Caption, "%s", message);
   return false;
+}
+
+// The notice `lead`, then the file and what the system said of it.
+bool Refuse(const char* lead, const tesvirk::Problem& problem) {
+  ShowNotice(notice::Caption, "%s", tesvirk::KoreanNotice(problem, lead).c_str());
+  return false;
+}
+
+tesvirk::Problem FileProblem(tesvirk::Status status, const char* fileName, int32_t error = 0) {
+  tesvirk::Problem problem;
+  problem.status = status;
+  problem.file = fileName;
+  problem.error = error;
+  return problem;
 }
 
 // Ink masks for the eight pixels of one glyph byte, as they lie in memory: the byte of
@@ -76,17 +91,34 @@ TBitmap* FitBitmap(TImage& image) {
 }
 
 // Reads `fileName` as kind `filterIndex` into `store`, which is empty. Returns the notice to
-// show, or nullptr once the font is held; `store` may then hold a buffer either way.
-const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterIndex) {
+// show, with `problem` saying of the file why, or nullptr once the font is held; `store` may
+// then hold a buffer either way.
+const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterIndex,
+                     tesvirk::Problem& problem) {
+  problem = FileProblem(tesvirk::Status::Ok, fileName);
   // O_NONBLOCK: a FIFO with no writer would otherwise hang the window for good.
   const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return notice::CannotOpen;
+  if (fd < 0) {
+    problem = FileProblem(tesvirk::Status::CannotOpen, fileName, errno);
+    return notice::CannotOpen;
+  }
   const struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat entry;
-  if (::fstat(fd, &entry) != 0 || !S_ISREG(entry.st_mode)) return notice::CannotOpen;
+  if (::fstat(fd, &entry) != 0) {
+    problem = FileProblem(tesvirk::Status::CannotOpen, fileName, errno);
+    return notice::CannotOpen;
+  }
+  if (!S_ISREG(entry.st_mode)) {
+    problem = FileProblem(tesvirk::Status::NotAFile, fileName);
+    problem.about = S_ISDIR(entry.st_mode)    ? tesvirk::Detail::Folder
+                    : S_ISFIFO(entry.st_mode) ? tesvirk::Detail::Fifo
+                    : S_ISSOCK(entry.st_mode) ? tesvirk::Detail::Socket
+                                              : tesvirk::Detail::Device;
+    return notice::CannotOpen;
+  }
 
   int32_t glyphBytes = 0;
   switch (filterIndex) {
@@ -144,7 +176,10 @@ const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterInde
   while (done < bytes) {
     const ssize_t got = ::read(fd, glyphs + done, bytes - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return notice::CannotOpen;
+    if (got < 0) {
+      problem = FileProblem(tesvirk::Status::ReadFailed, fileName, errno);
+      return notice::CannotOpen;
+    }
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
@@ -165,9 +200,10 @@ TSheetHost* SheetHost() {
 
 bool TFontStore::Load(const char* fileName, int32_t filterIndex) {
   TFontStore loaded;
-  if (const char* failure = ReadFont(loaded, fileName, filterIndex)) {
+  tesvirk::Problem problem;
+  if (const char* failure = ReadFont(loaded, fileName, filterIndex, problem)) {
     loaded.Clear();
-    return Refuse(failure);
+    return Refuse(failure, problem);
   }
   std::swap(*this, loaded);
   if (sheetHost == nullptr || DrawSheet(sheetHost->SheetImage())) {
@@ -211,6 +247,7 @@ bool TFontStore::ReadOn(size_t bytes) {
       ReadBytes = MappedBytes;
       break;
     case tesvirk::CopyResult::Failed: {
+      const tesvirk::Problem problem = FileProblem(tesvirk::Status::ReadFailed, "", errno);
       TFontStore* previous = std::exchange(Previous, nullptr);
       Clear();
       if (previous != nullptr) {
@@ -218,7 +255,7 @@ bool TFontStore::ReadOn(size_t bytes) {
         delete previous;
       }
       if (sheetHost != nullptr) DrawSheet(sheetHost->SheetImage());
-      return Refuse(notice::CannotOpen);
+      return Refuse(notice::CannotOpen, problem);
     }
   }
   if (ReadBytes < MappedBytes) return true;
@@ -239,8 +276,8 @@ bool TFontStore::Save(const char* fileName) {
   if (!IsLoaded()) return false;
   const size_t bytes = static_cast<size_t>(Count) * (Kind == 1 ? 16u : 32u);
   const tesvirk::Problem problem = tesvirk::ReplaceFile(fileName, {HeldGlyphs(*this), bytes});
-  if (problem.status == tesvirk::Status::CannotCreate) return Refuse(notice::CannotCreate);
-  if (problem) return Refuse(notice::CannotWrite);
+  if (problem.status == tesvirk::Status::CannotCreate) return Refuse(notice::CannotCreate, problem);
+  if (problem) return Refuse(notice::CannotWrite, problem);
   return true;
 }
 

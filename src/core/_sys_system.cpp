@@ -28,6 +28,16 @@ int32_t ShowNotice(const char* caption, const char* format, ...) {
   const int written = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (written < 0) text[0] = '\0';
+  // A cut text ends on a whole UTF-8 character.
+  if (written >= static_cast<int>(sizeof text)) {
+    const size_t kept = sizeof text - 1;
+    size_t start = kept - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+      --start;
+    const auto lead = static_cast<unsigned char>(text[start]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (start + length > kept) text[start] = '\0';
+  }
 
   if (const TNoticeSink& sink = Sink()) return sink(caption, text);
   std::fprintf(stderr, "%s: %s\n", caption, text);

@@ -50,6 +50,11 @@ bool ParseArgs(std::span<const std::string> args, std::span<const Option> known,
 // returns false. Leaves `value` as it was when the option is absent.
 bool IntOption(const Args& args, std::string_view name, int64_t low, int64_t high, int64_t& value);
 
+// ExitOk when the output `out` is none of `inputs`; otherwise, after naming both, ExitFailure.
+// Files are compared by device and inode, so that links count; an output that does not exist yet
+// and "-" are no input.
+int CheckOutputIsNoInput(const std::string& out, std::span<const std::string> inputs);
+
 // Writes `bytes` to standard output for "-", otherwise replaces the file safely.
 int WriteOutput(const std::string& path, std::span<const uint8_t> bytes);
 

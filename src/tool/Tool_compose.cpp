@@ -106,10 +106,9 @@ int DrawText(const JamoFont& jamo, const std::string& text, const std::string& l
   }
   const std::vector<uint32_t> codes = CodesOfUtf8(text);
   const TextLine line = LayOutText(codes, latin);
-  if (line.cells.empty()) {
-    Complain(Failure(Status::EmptyFont), out);
-    return ExitFailure;
-  }
+  if (line.cells.empty())
+    return UsageError(
+        std::string(Text{"--text: the text is empty", "--text: 글이 비어 있습니다"}.Pick()));
   if (line.cut > 0)
     Say(std::string(Text{"text cut after ", "글이 길어 "}.Pick()) + std::to_string(MaxTextCodes) +
         std::string(Text{" characters", "자 뒤는 잘랐습니다"}.Pick()));
@@ -163,8 +162,19 @@ int RunCompose(std::span<const std::string> rawArgs) {
                                       .Pick()));
   const std::string& in = args.operands[0];
   const std::string& out = args.operands[1];
+  if (args.Has("--text")) {
+    if (args.Value("--text")->empty())
+      return UsageError(
+          std::string(Text{"--text: the text is empty", "--text: 글이 비어 있습니다"}.Pick()));
+    const std::optional<Format> named = FormatFromName(out);
+    if ((to && *to != Format::Png) || (!to && named && *named != Format::Png))
+      return UsageError((to ? "--to " + *args.Value("--to") : out) +
+                        std::string(Text{": a line of text can only be written as a PNG picture",
+                                         ": 글 한 줄은 PNG 그림으로만 쓸 수 있습니다"}
+                                        .Pick()));
+    to = Format::Png;
+  }
   if (!to) to = FormatFromName(out);
-  if (args.Has("--text")) to = Format::Png;
   if (!to)
     return UsageError(
         out + std::string(Text{": name the output's format with --to (raw, psf, bdf, hex, png)",
@@ -173,6 +183,10 @@ int RunCompose(std::span<const std::string> rawArgs) {
   if (args.Has("--latin") && !args.Has("--text"))
     return UsageError(
         std::string(Text{"--latin goes with --text", "--latin은 --text와 함께 씁니다"}.Pick()));
+
+  std::vector<std::string> inputs{in};
+  if (const std::optional<std::string> latin = args.Value("--latin")) inputs.push_back(*latin);
+  if (const int status = CheckOutputIsNoInput(out, inputs); status != ExitOk) return status;
 
   std::vector<uint8_t> bytes;
   Font font;

@@ -1,5 +1,6 @@
 // convert: a font from one format into another, raw fonts given code points on the way out and
 // taken by code point on the way in.
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -79,6 +80,12 @@ int RunConvert(std::span<const std::string> rawArgs) {
                                         .Pick()) +
                         *name + "'");
     codePage = *number;
+    std::array<uint32_t, 256> codes;
+    if (CodePageCodes(codePage, codes))
+      return UsageError("--codepage " + *name +
+                        std::string(Text{": this system cannot convert that code page",
+                                         ": 이 시스템이 변환할 수 없는 코드 페이지입니다"}
+                                        .Pick()));
   }
   if (args.operands.size() != 2)
     return UsageError(std::string(
@@ -93,6 +100,9 @@ int RunConvert(std::span<const std::string> rawArgs) {
                                        "이름으로 출력 형식을 알 수 없습니다; --to를 쓰십시오"}
                                       .Pick()));
   if (*to == Format::Psf1) to = Format::Psf2;
+  if (const int status = CheckOutputIsNoInput(out, std::span(args.operands).first(1));
+      status != ExitOk)
+    return status;
 
   Input input;
   if (const int status = LoadInput(in, from, cellWidth, input); status != ExitOk) return status;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -79,6 +80,10 @@ struct FontFacts {
   uint32_t lowest = NoCode;
   uint32_t highest = 0;
   std::string centred;  // the size of glyphs shorter than 16 rows, which were centred
+  // False when only the header could be read: the glyphs, the width and the height are then
+  // the header's, and 0 when it has none.
+  bool readable = true;
+  int32_t height = 16;
 };
 
 struct Facts {
@@ -127,7 +132,18 @@ void PrintText(const Facts& facts) {
       out += '\n';
     }
   }
-  if (const std::optional<FontFacts>& font = facts.font) {
+  if (const std::optional<FontFacts>& font = facts.font; font && !font->readable) {
+    out += korean ? "  형식: " : "  format: ";
+    out += font->format;
+    if (font->gzip) out += korean ? " (gzip 압축)" : " (gzip-compressed)";
+    if (font->glyphs > 0) {
+      const std::string glyphs = std::to_string(font->glyphs);
+      const std::string size = std::to_string(font->cellWidth) + "x" + std::to_string(font->height);
+      out += korean ? ", 헤더에 따르면 " + size + " 글자 " + glyphs + "개"
+                    : ", its header says " + glyphs + " glyphs of " + size;
+    }
+    out += '\n';
+  } else if (font) {
     out += korean ? "  형식: " : "  format: ";
     out += font->format;
     if (font->gzip) out += korean ? " (gzip 압축)" : " (gzip-compressed)";
@@ -178,7 +194,14 @@ void PrintJson(const Facts& facts) {
   } else {
     out += ",\"suggestions\":null";
   }
-  if (const std::optional<FontFacts>& font = facts.font) {
+  if (const std::optional<FontFacts>& font = facts.font; font && !font->readable) {
+    const bool known = font->glyphs > 0;
+    out += ",\"format\":" + JsonString(font->format) +
+           ",\"gzip\":" + (font->gzip ? "true" : "false") +
+           ",\"glyphs\":" + (known ? std::to_string(font->glyphs) : "null") +
+           ",\"width\":" + (known ? std::to_string(font->cellWidth) : "null") +
+           ",\"height\":" + (known ? std::to_string(font->height) : "null") + ",\"readable\":false";
+  } else if (font) {
     out +=
         ",\"format\":" + JsonString(font->format) + ",\"gzip\":" + (font->gzip ? "true" : "false") +
         ",\"glyphs\":" + std::to_string(font->glyphs) +
@@ -221,8 +244,19 @@ Problem SuggestFor(const ByteSource& source, const std::string& file, Facts& fac
 
 Problem Examine(const std::string& file, Facts& facts) {
   struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) return Failure(Status::CannotOpen, file);
-  if (!S_ISREG(status.st_mode)) return Failure(Status::NotAFile, file);
+  if (::stat(file.c_str(), &status) != 0) {
+    Problem problem = Failure(Status::CannotOpen, file);
+    problem.error = errno;
+    return problem;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    Problem problem = Failure(Status::NotAFile, file);
+    problem.about = S_ISDIR(status.st_mode)    ? Detail::Folder
+                    : S_ISFIFO(status.st_mode) ? Detail::Fifo
+                    : S_ISSOCK(status.st_mode) ? Detail::Socket
+                                               : Detail::Device;
+    return problem;
+  }
   facts.file = file;
   facts.size = status.st_size;
 
@@ -243,13 +277,23 @@ Problem Examine(const std::string& file, Facts& facts) {
   if (*format == Format::Png) return {};
   Font font;
   Warnings warnings;
-  if (Problem problem = ReadFont(bytes, *format, ReadOptions{}, font, warnings)) {
-    if (problem.file.empty()) problem.file = file;
-    return problem;
-  }
   FontFacts found;
   found.format = FormatName(*format);
   found.gzip = bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B;
+  if (Problem problem = ReadFont(bytes, *format, ReadOptions{}, font, warnings)) {
+    // What the header says is still worth telling of a font whose glyphs cannot be taken.
+    found.readable = false;
+    found.glyphs = 0;
+    if (const std::optional<PsfHeader> header = ReadPsfHeader(bytes)) {
+      found.format = FormatName(header->format);
+      found.glyphs = header->glyphs;
+      found.cellWidth = header->width;
+      found.height = header->height;
+    }
+    facts.font = found;
+    if (problem.file.empty()) problem.file = file;
+    return problem;
+  }
   found.glyphs = font.Count();
   found.cellWidth = font.cellWidth;
   for (int64_t n = 0; n < found.glyphs; ++n)

@@ -17,8 +17,9 @@ int WriteSheet(const GlyphView& glyphs, const SheetLayout& layout, PngCompressio
     };
     const Problem problem = WritePngSheet(glyphs, layout, toStdout, compression);
     if (problem || std::fflush(stdout) != 0) {
-      Complain(problem ? problem : Failure(Status::WriteFailed),
-               Text{"standard output", "표준 출력"}.Pick());
+      const Problem failure =
+          problem && problem.status != Status::WriteFailed ? problem : StandardOutputFailure();
+      Complain(failure, Text{"standard output", "표준 출력"}.Pick());
       return ExitFailure;
     }
     return ExitOk;
@@ -50,6 +51,9 @@ int RunSheet(std::span<const std::string> rawArgs) {
         Text{"sheet: give one font and one PNG file", "sheet: 글꼴 하나와 PNG 파일 하나를 주십시오"}
             .Pick()));
   const std::string& in = args.operands[0];
+  if (const int status = CheckOutputIsNoInput(args.operands[1], std::span(args.operands).first(1));
+      status != ExitOk)
+    return status;
   Input input;
   if (const int status = LoadInput(in, from, cellWidth, input); status != ExitOk) return status;
   Font raw;

@@ -1,6 +1,7 @@
 // The tool's words: English, or Korean when the locale asks for it, and how a Problem is told.
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,7 +32,15 @@ inline Problem Failure(Status status, std::string file = {}) {
   return problem;
 }
 
-// The cause a Problem stands for, with its line, glyph and code point when it has them.
+// A write to standard output that failed, with the system's cause.
+inline Problem StandardOutputFailure() {
+  Problem problem = Failure(Status::WriteFailed);
+  problem.about = Detail::StandardOutput;
+  problem.error = errno;
+  return problem;
+}
+
+// What a Problem says, in the locale's language: where, what went wrong and why.
 std::string Describe(const Problem& problem);
 
 // "tesvirk-tool: FILE: cause" on standard error; the file is the Problem's when `file` is empty.

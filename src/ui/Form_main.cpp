@@ -35,6 +35,7 @@
 #include "Font_formats.h"
 #include "Gfx_bitmap.h"
 #include "Png_sheet.h"
+#include "Problem_text.h"
 #include "Ui_app.h"
 #include "Ui_controls.h"
 #include "Ui_dialogs.h"
@@ -522,7 +523,8 @@ void TMainWin::WriteAs(const std::string& path, tesvirk::Format format, int scal
   if (problem.status == tesvirk::Status::TooManyGlyphs ||
       problem.status == tesvirk::Status::TooLarge)
     text = "글꼴이 이 형식에 담기에는 너무 큽니다.";
-  ShowNotice(notice::Caption, "%s", text);
+  ShowNotice(notice::Caption, "%s",
+             tesvirk::KoreanNotice(problem, text, Dial_Export->FileName).c_str());
 }
 
 void TMainWin::Menu_LoadClick(QObject*) {
@@ -589,7 +591,7 @@ bool TMainWin::OpenStandard(const std::string& path, tesvirk::Font& codes) {
       default:
         break;
     }
-    ShowNotice(notice::Caption, "%s", text);
+    ShowNotice(notice::Caption, "%s", tesvirk::KoreanNotice(problem, text, path).c_str());
     return false;
   }
   if (!FontStore.Hold(font.bits.data(), static_cast<int32_t>(font.Count()), font.cellWidth / 8))

@@ -25,6 +25,7 @@
 #include "Font_draw.h"
 #include "Font_formats.h"
 #include "Form_main.h"
+#include "Problem_text.h"
 #include "Ui_app.h"
 #include "Ui_controls.h"
 #include "Ui_dialogs.h"
@@ -88,6 +89,13 @@ THangulSource* SourceOf(TMainWin* window) {
       window->findChild<THangulSource*>(QStringLiteral("HangulSource"), Qt::FindDirectChildrenOnly);
   if (source == nullptr) source = new THangulSource(window, std::make_unique<TMainWinHost>(window));
   return source;
+}
+
+// A problem told in a status line: the notice's words on one line.
+QString StatusNotice(const tesvirk::Problem& problem, const char* lead, const QString& file) {
+  return QString::fromStdString(
+             tesvirk::KoreanNotice(problem, lead, QFile::encodeName(file).toStdString()))
+      .replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 }  // namespace
@@ -210,7 +218,7 @@ void THangulSource::Resolve() {
                      .arg((chosen_ != nullptr ? chosen_ : offer_.layout)->Bytes());
       needsChoice_ = true;
     } else if (problem) {
-      message_ = QStringLiteral("글꼴 파일을 다시 읽을 수 없습니다.");
+      message_ = StatusNotice(problem, "글꼴 파일을 다시 읽을 수 없습니다.", seenFile_);
     } else {
       haveJamo_ = true;
       message_ = QStringLiteral("%1 배열로 조합합니다.").arg(LayoutCaption(jamo_.Layout()));
@@ -428,9 +436,13 @@ void THangulPanel::LoadLatin() {
   tesvirk::Problem problem = tesvirk::LoadFont(QFile::encodeName(file).toStdString(), std::nullopt,
                                                options, font, warnings);
   if (!problem) problem = tesvirk::LatinFont::Open(font, latin_);
-  if (problem) {
+  if (problem.about == tesvirk::Detail::Latin) {
     Label_HangulStatus->setText(
         QStringLiteral("라틴 글꼴은 8×16 글자 256개(4096바이트)여야 합니다: %1").arg(file));
+    return;
+  }
+  if (problem) {
+    Label_HangulStatus->setText(StatusNotice(problem, "라틴 글꼴을 불러오지 못했습니다.", file));
     return;
   }
   Btn_HangulLatin->setText(QStringLiteral("라틴 글꼴: %1").arg(QFileInfo(file).fileName()));
@@ -608,7 +620,7 @@ void THangulSheet::Export() {
                                              static_cast<size_t>(png.size())));
   }
   Label_HangulSheetInfo->setText(problem
-                                     ? QStringLiteral("조합표를 저장하지 못했습니다: %1").arg(file)
+                                     ? StatusNotice(problem, "조합표를 저장하지 못했습니다.", file)
                                      : QStringLiteral("조합표를 저장했습니다: %1").arg(file));
 }
 

@@ -478,6 +478,7 @@ TEST(BadInput, ProblemsNameTheLineAndTheGlyph) {
   EXPECT_EQ(problem.status, Status::BadGlyph);
   EXPECT_EQ(problem.glyph, 1);
   EXPECT_EQ(problem.code, 66u);
+  EXPECT_EQ(problem.about, Detail::OutsideCell);
   EXPECT_EQ(problem.detail, "c1");
   EXPECT_EQ(problem.line, 22);  // its BITMAP
   problem = Read(Psf2(1, 8, 16, Bytes(16, 0), {0xF4, 0x90, 0x80, 0x80, 0xFF}), Format::Psf2, font,

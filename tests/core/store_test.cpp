@@ -137,6 +137,8 @@ struct BadLoad {
   std::function<std::string(const TempDir&)> make;
   int32_t kind;
   const char* message;
+  // How the notice ends after its first line: the file's base name and the cause.
+  const char* about;
   // Only a store that draws the whole sheet for a window refuses a sheet taller than one.
   bool drawsSheet = false;
   friend void PrintTo(const BadLoad& c, std::ostream* out) { *out << c.name; }
@@ -159,7 +161,9 @@ TEST_P(LoadFailures, TellTheUserAndKeepTheFontHeld) {
     Watchdog watchdog("the load", std::chrono::seconds(10));  // a FIFO must not block it
     EXPECT_FALSE(FontStore.Load(path.c_str(), c.kind));
   }
-  EXPECT_EQ(notices.seen, Told(c.message));
+  ASSERT_EQ(notices.seen.size(), 1u);
+  EXPECT_TRUE(notices.seen[0].starts_with(Notice(c.message) + "\n")) << notices.seen[0];
+  EXPECT_TRUE(notices.seen[0].ends_with(c.about)) << notices.seen[0];
   EXPECT_EQ(StateOf(FontStore), held);
   EXPECT_EQ(Held(), Bytes(goodBytes.begin(), goodBytes.begin() + 32 * 10));
   EXPECT_EQ(FontStore.GetTailBytes(), 7);
@@ -176,40 +180,42 @@ std::string Sparse(const TempDir& dir, off_t size) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, LoadFailures,
-    ::testing::Values(
-        BadLoad{"missing_file", [](const TempDir& d) { return d / "missing.fnt"; }, 1,
-                notice::CannotOpen},
-        BadLoad{"directory", [](const TempDir& d) { return d.Path().string(); }, 1,
-                notice::CannotOpen},
-        BadLoad{"fifo",
-                [](const TempDir& d) {
-                  ::mkfifo((d / "pipe.fnt").c_str(), 0600);
-                  return d / "pipe.fnt";
-                },
-                2, notice::CannotOpen},
-        BadLoad{"dev_zero", [](const TempDir&) { return std::string("/dev/zero"); }, 1,
-                notice::CannotOpen},
-        BadLoad{"dev_null", [](const TempDir&) { return std::string("/dev/null"); }, 2,
-                notice::CannotOpen},
-        BadLoad{"empty_file", [](const TempDir&) { return Fixtures + "/empty.fnt"; }, 1,
-                notice::NoWholeGlyph},
-        BadLoad{"shorter_than_one_glyph",
-                [](const TempDir&) { return Fixtures + "/shorter_than_one_glyph.fnt"; }, 1,
-                notice::NoWholeGlyph},
-        BadLoad{"all_but_a_byte_of_a_two_byte_glyph",
-                [](const TempDir& d) {
-                  WriteBytes(d / "short.fnt", Bytes(31, 0xFF));
-                  return d / "short.fnt";
-                },
-                2, notice::NoWholeGlyph},
-        BadLoad{"kind_0", [](const TempDir& d) { return d / "good.fnt"; }, 0, notice::WrongFormat},
-        BadLoad{"kind_3", [](const TempDir& d) { return d / "good.fnt"; }, 3, notice::WrongFormat},
-        BadLoad{"size_beyond_32_bits",
-                [](const TempDir& d) { return Sparse(d, (off_t{1} << 31) + 1); }, 2,
-                notice::TooLarge},
-        BadLoad{"sheet_taller_than_a_widget",
-                [](const TempDir& d) { return Sparse(d, off_t{1} << 30); }, 1,
-                notice::SheetTooLarge, true}),
+    ::testing::Values(BadLoad{"missing_file", [](const TempDir& d) { return d / "missing.fnt"; }, 1,
+                              notice::CannotOpen, "\nmissing.fnt: 파일이 없습니다."},
+                      BadLoad{"directory", [](const TempDir& d) { return d.Path().string(); }, 1,
+                              notice::CannotOpen, ": 폴더입니다."},
+                      BadLoad{"fifo",
+                              [](const TempDir& d) {
+                                ::mkfifo((d / "pipe.fnt").c_str(), 0600);
+                                return d / "pipe.fnt";
+                              },
+                              2, notice::CannotOpen, "\npipe.fnt: FIFO입니다."},
+                      BadLoad{"dev_zero", [](const TempDir&) { return std::string("/dev/zero"); },
+                              1, notice::CannotOpen, "\nzero: 장치입니다."},
+                      BadLoad{"dev_null", [](const TempDir&) { return std::string("/dev/null"); },
+                              2, notice::CannotOpen, "\nnull: 장치입니다."},
+                      BadLoad{"empty_file", [](const TempDir&) { return Fixtures + "/empty.fnt"; },
+                              1, notice::NoWholeGlyph, "\nempty.fnt"},
+                      BadLoad{
+                          "shorter_than_one_glyph",
+                          [](const TempDir&) { return Fixtures + "/shorter_than_one_glyph.fnt"; },
+                          1, notice::NoWholeGlyph, "\nshorter_than_one_glyph.fnt"},
+                      BadLoad{"all_but_a_byte_of_a_two_byte_glyph",
+                              [](const TempDir& d) {
+                                WriteBytes(d / "short.fnt", Bytes(31, 0xFF));
+                                return d / "short.fnt";
+                              },
+                              2, notice::NoWholeGlyph, "\nshort.fnt"},
+                      BadLoad{"kind_0", [](const TempDir& d) { return d / "good.fnt"; }, 0,
+                              notice::WrongFormat, "\ngood.fnt"},
+                      BadLoad{"kind_3", [](const TempDir& d) { return d / "good.fnt"; }, 3,
+                              notice::WrongFormat, "\ngood.fnt"},
+                      BadLoad{"size_beyond_32_bits",
+                              [](const TempDir& d) { return Sparse(d, (off_t{1} << 31) + 1); }, 2,
+                              notice::TooLarge, "\nsparse.fnt"},
+                      BadLoad{"sheet_taller_than_a_widget",
+                              [](const TempDir& d) { return Sparse(d, off_t{1} << 30); }, 1,
+                              notice::SheetTooLarge, "\nsparse.fnt", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, SaveFailuresAreReportedAndKeepTheFont) {
@@ -221,14 +227,17 @@ TEST_F(StoreTest, SaveFailuresAreReportedAndKeepTheFont) {
   struct Case {
     std::string path;
     const char* message;
+    const char* about;
   };
-  const Case cases[] = {{dir / "missing/folder/x.fnt", notice::CannotCreate},
-                        {dir / "folder", notice::CannotCreate},
-                        {"/dev/full", notice::CannotWrite}};
+  const Case cases[] = {
+      {dir / "missing/folder/x.fnt", notice::CannotCreate, "x.fnt: 파일이 들어갈 폴더가 없습니다."},
+      {dir / "folder", notice::CannotCreate, "folder: 폴더입니다."},
+      {"/dev/full", notice::CannotWrite,
+       "full: 디스크가 가득 찼습니다; 원래 파일은 그대로입니다."}};
   for (const Case& c : cases) {
     notices.seen.clear();
     EXPECT_FALSE(FontStore.Save(c.path.c_str())) << c.path;
-    EXPECT_EQ(notices.seen, Told(c.message)) << c.path;
+    EXPECT_EQ(notices.seen, Told(std::string(c.message) + "\n" + c.about)) << c.path;
     EXPECT_EQ(StateOf(FontStore), (StoreState{1, 30, 8, 16, true, true, false}));
   }
   EXPECT_TRUE(FontStore.Save((dir / "elsewhere.fnt").c_str()));
@@ -242,7 +251,8 @@ TEST_F(StoreTest, SaveOverAReadOnlyFileIsRefused) {
   ::chmod((dir / "locked.fnt").c_str(), 0444);
   ASSERT_TRUE(FontStore.Load((dir / "good.fnt").c_str(), 1));
   EXPECT_FALSE(FontStore.Save((dir / "locked.fnt").c_str()));
-  EXPECT_EQ(notices.seen, std::vector<std::string>{Notice(notice::CannotCreate)});
+  EXPECT_EQ(notices.seen,
+            Told(std::string(notice::CannotCreate) + "\nlocked.fnt: 권한이 없습니다."));
   EXPECT_EQ(ReadBytes(dir / "locked.fnt"), Bytes(8, 1));
 }
 
@@ -291,7 +301,8 @@ TEST_F(StoreTest, MemoryThatCannotBeHadIsReportedNotFatal) {
     UnderMemoryLimit(c.limit, [&] {
       MemoryHost host;
       const bool failed = !FontStore.Load(huge.c_str(), 2);
-      const bool told = notices.seen == std::vector<std::string>{Notice(notice::OutOfMemory)};
+      const bool told =
+          notices.seen.size() == 1 && notices.seen[0].starts_with(Notice(notice::OutOfMemory));
       const bool empty = StateOf(FontStore) == EmptyStore;
       const bool sheetEmpty = host.sheet.Height() == 0 && host.sheet.Picture().Peek() == nullptr;
       const bool recovers = FontStore.Load(good.c_str(), 2) && FontStore.Count == 100 &&
@@ -383,7 +394,11 @@ TEST_F(LargeFontTest, ReadThatFailsGoesBackToTheFontBefore) {
     ::close(unreadable);
 
     EXPECT_FALSE(FontStore.ReadAll());
-    EXPECT_EQ(notices.seen, Told(notice::CannotOpen));
+    ASSERT_EQ(notices.seen.size(), 1u);
+    EXPECT_TRUE(notices.seen[0].starts_with(Notice(notice::CannotOpen))) << notices.seen[0];
+    // The cause the system gave for the read that failed.
+    EXPECT_TRUE(notices.seen[0].ends_with("파일을 끝까지 읽지 못했습니다: 폴더입니다."))
+        << notices.seen[0];
     EXPECT_FALSE(FontStore.IsReading());
     EXPECT_EQ(StateOf(FontStore), (StoreState{1, 256, 8, 16, true, true, false}));
     EXPECT_EQ(Held(), small);

@@ -22,6 +22,16 @@ TEST(ShowNotice, CutsTextAt255Bytes) {
   EXPECT_EQ(log.seen[0], "c|" + std::string(255, 'x'));
 }
 
+TEST(ShowNotice, CutsOnAWholeCharacter) {
+  NoticeLog log;
+  std::string text(254, 'x');
+  for (int i = 0; i < 10; ++i)
+    text += "글";
+  ShowNotice("c", "%s", text.c_str());
+  ASSERT_EQ(log.seen.size(), 1u);
+  EXPECT_EQ(log.seen[0], "c|" + std::string(254, 'x'));
+}
+
 TEST(FileSizeOf, GivesTheRecordedSizeOrZero) {
   TempDir dir;
   WriteBytes(dir / "empty.fnt", {});

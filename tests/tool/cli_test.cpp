@@ -40,6 +40,12 @@ class CliTest : public ::testing::TestWithParam<CliCase> {
     WriteBytes(dir / "hex.Fnt", Bytes(hex.begin(), hex.end()));
     const std::string bad = "STARTFONT 2.1\nCHARS 1\n";
     WriteBytes(dir / "named.bdf", Bytes(bad.begin(), bad.end()));
+    WriteBytes(dir / "bad.psf", Bytes{0x72, 0xb5, 0x4a, 0x87, 0, 0, 0, 0});
+    // Two glyphs of 8x32: a header the tool reads, glyphs it cannot take.
+    Bytes tall{0x72, 0xb5, 0x4a, 0x86, 0,  0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0,
+               2,    0,    0,    0,    32, 0, 0, 0, 32, 0, 0, 0, 8, 0, 0, 0};
+    tall.resize(32 + 2 * 32, 0xFF);
+    WriteBytes(dir / "tall.psf", tall);
   }
   TempDir dir;
 };
@@ -103,14 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "",
                 false,
-                "tesvirk-tool: missing.Fnt: cannot be opened"},
+                "tesvirk-tool: missing.Fnt: the file cannot be opened: it does not exist\n"},
         CliCase{"folder",
                 {"info", "folder"},
                 {},
                 1,
                 "",
                 false,
-                "tesvirk-tool: folder: is not a regular file"},
+                "tesvirk-tool: folder: it is not a regular file: it is a folder\n"},
         // The first locale variable that is set decides, as gettext has it.
         CliCase{"lang_korean",
                 {"info", "missing.Fnt"},
@@ -118,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "",
                 false,
-                "missing.Fnt: 파일을 열 수 없습니다"},
+                "missing.Fnt: 파일을 열 수 없습니다: 파일이 없습니다\n"},
         CliCase{"lc_messages_korean",
                 {"info", "missing.Fnt"},
                 {"LANG=en_US.UTF-8", "LC_MESSAGES=ko"},
@@ -132,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "",
                 false,
-                "cannot be opened"},
+                "the file cannot be opened"},
         CliCase{"empty_lc_all_is_unset",
                 {"info", "missing.Fnt"},
                 {"LC_ALL=", Korean},
@@ -147,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "odd.Fnt: 100 bytes\n  8x16: 6 glyphs, 4 tail bytes\n"
                 "  16x16: 3 glyphs, 4 tail bytes\n",
                 false,
-                "missing.Fnt: cannot be opened"},
+                "missing.Fnt: the file cannot be opened"},
         CliCase{"info_pc_font",
                 {"info", "pc.Fnt"},
                 {},
@@ -202,7 +208,40 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "named.bdf: 22 bytes\n",
                 true,
-                "tesvirk-tool: named.bdf: "},
+                "tesvirk-tool: named.bdf: line 2: the file ends too early: there is no ENDFONT "
+                "line\n"},
+        // Where, what and why, each said in words in either language.
+        CliCase{"bad_magic",
+                {"info", "bad.psf"},
+                {},
+                1,
+                "bad.psf: 8 bytes\n",
+                true,
+                "tesvirk-tool: bad.psf: its header is not valid: its magic number is not PSF's\n"},
+        CliCase{
+            "bad_magic_korean",
+            {"info", "bad.psf"},
+            {Korean},
+            1,
+            "bad.psf: 8 바이트\n",
+            true,
+            "tesvirk-tool: bad.psf: 헤더가 올바르지 않습니다: 매직 넘버가 PSF의 것이 아닙니다\n"},
+        CliCase{"header_of_a_font_whose_glyphs_cannot_be_taken",
+                {"info", "--json", "tall.psf"},
+                {},
+                1,
+                "{\"file\":\"tall.psf\",\"size\":96,\"glyphs_8x16\":6,\"tail_8x16\":0,"
+                "\"glyphs_16x16\":3,\"tail_16x16\":0,\"suggests\":null,\"format\":\"PSF2\","
+                "\"gzip\":false,\"glyphs\":2,\"width\":8,\"height\":32,\"readable\":false}\n",
+                false,
+                "tesvirk-tool: tall.psf: "},
+        CliCase{"header_in_words",
+                {"info", "tall.psf"},
+                {},
+                1,
+                "  format: PSF2, its header says 2 glyphs of 8x32\n",
+                true,
+                "tesvirk-tool: tall.psf: "},
         CliCase{
             "json",
             {"info", "--json", "jamo10.Fnt", "half.Fnt", "plane8.Fnt", "plane16.Fnt", "empty.Fnt"},

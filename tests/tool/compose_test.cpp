@@ -154,6 +154,10 @@ TEST_F(ComposeTool, BadInputIsRefusedWithAMessage) {
       {{"compose", "--text", "가", "--latin", "small.fnt", "jamo.fnt", "o.png"},
        1,
        "code page 437"},
+      {{"compose", "--text", "", "jamo.fnt", "o.png"}, 2, "--text: the text is empty"},
+      // A line of text is a picture, whatever else is asked for.
+      {{"compose", "--text", "가", "--to", "bdf", "jamo.fnt", "o.bdf"}, 2, "PNG picture"},
+      {{"compose", "--text", "가", "jamo.fnt", "o.bdf"}, 2, "o.bdf: a line of text can only"},
   };
   for (const Case& c : cases) {
     const ToolResult run = RunTool(c.args, dir_);
@@ -162,6 +166,7 @@ TEST_F(ComposeTool, BadInputIsRefusedWithAMessage) {
   }
   EXPECT_FALSE(fs::exists(dir_ / "o.hex"));
   EXPECT_FALSE(fs::exists(dir_ / "o.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "o.bdf"));
 }
 
 }  // namespace

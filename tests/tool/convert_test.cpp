@@ -136,6 +136,9 @@ TEST_P(ConvertRefusalTest, TellsWhyAndKeepsTheOldOutput) {
   WriteBytes(dir / "bad.hex", Bytes(bad.begin(), bad.end()));
   const std::string dup = "0041:" + std::string(32, 'F') + "\n0041:" + std::string(32, '0') + "\n";
   WriteBytes(dir / "dup.hex", Bytes(dup.begin(), dup.end()));
+  const std::string mixed =
+      "0041:" + std::string(32, 'F') + "\n4E00:" + std::string(64, 'F') + "\n";
+  WriteBytes(dir / "mixed.hex", Bytes(mixed.begin(), mixed.end()));
   WriteBytes(dir / "out.hex", {'o', 'l', 'd'});
   const ToolResult result = RunTool(c.args, dir);
   EXPECT_EQ(result.status, c.status);
@@ -172,6 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"convert", "-k", "1", "--codepage", "latin", "font.Fnt", "out.hex"},
                     2,
                     "--codepage: not a code page: 'latin'"},
+        RefusalCase{"codepage_unknown_names_the_option",
+                    {"convert", "-k", "1", "--codepage", "9999", "font.Fnt", "out.hex"},
+                    2,
+                    "tesvirk-tool: --codepage 9999: this system cannot convert that code page"},
+        RefusalCase{"narrow_glyphs_widened_for_psf_warns",
+                    {"convert", "mixed.hex", "out.psf"},
+                    0,
+                    "tesvirk-tool: warning: out.psf: 1 glyph 8 pixels wide was widened to 16"},
         RefusalCase{"codepage_needs_256",
                     {"convert", "-k", "1", "--codepage", "437", "font.Fnt", "out.hex"},
                     1,
@@ -179,13 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"codes_past_unicode",
                     {"convert", "-k", "1", "--first", "0x10FFFA", "font.Fnt", "out.hex"},
                     1,
-                    "font.Fnt: has a code point past U+10FFFF"},
-        RefusalCase{"bad_hex_line", {"convert", "bad.hex", "out.hex"}, 1, "bad.hex: "},
+                    "font.Fnt: glyph 9, U+10FFFA: a code point is past U+10FFFF"},
+        RefusalCase{"bad_hex_line",
+                    {"convert", "bad.hex", "out.hex"},
+                    1,
+                    "tesvirk-tool: bad.hex: line 1, glyph 0, U+0041: a glyph does not fit a 16-row "
+                    "cell of 8 or 16 pixels: the glyph has 4 hex digits, not 32 or 64\n"},
         RefusalCase{"one_code_on_two_glyphs_warns",
                     {"convert", "dup.hex", "out.hex"},
                     0,
-                    "tesvirk-tool: warning: dup.hex: maps one code point to two different "
-                    "glyphs; the first is kept"}),
+                    "tesvirk-tool: warning: dup.hex: line 2, glyph 1, U+0041: one code point is "
+                    "on two different glyphs; the first is kept"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

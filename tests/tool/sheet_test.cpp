@@ -134,15 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"missing_font",
                                   {"sheet", "-k", "1", "missing.Fnt", "out.png"},
                                   1,
-                                  "missing.Fnt: cannot be opened"},
+                                  "missing.Fnt: the file cannot be opened: it does not exist"},
                       RefusalCase{"shorter_than_a_glyph",
                                   {"sheet", "-k", "1", "short.Fnt", "out.png"},
                                   1,
-                                  "short.Fnt: is shorter than one glyph"},
+                                  "short.Fnt: the file is shorter than one glyph"},
                       RefusalCase{"output_folder_missing",
                                   {"sheet", "-k", "1", "font.Fnt", "no/out.png"},
                                   1,
-                                  "no/out.png: cannot be created"}),
+                                  "no/out.png: the file cannot be created: "
+                                  "the folder it goes in does not exist"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -91,7 +91,7 @@ class BadInputTest : public QObject, WindowFixture {
       window_->Btn_LoadClick(nullptr);
     }
 
-    QCOMPARE(notices_->seen, Told(told.toStdString()));
+    QVERIFY2(ToldOf(notices_->seen, told.toStdString(), path), Seen().c_str());
     QCOMPARE(FontStore.Glyphs2Byte != held, result);
     // The sheet shows what the store holds, never glyphs it has let go.
     const tesvirk::GlyphView& shown = window_->Sb_Font->Glyphs();
@@ -135,7 +135,7 @@ class BadInputTest : public QObject, WindowFixture {
     Accept(window_->Dial_Save, path);
     window_->Btn_SaveClick(nullptr);
 
-    QCOMPARE(notices_->seen, Told(told.toStdString()));
+    QVERIFY2(ToldOf(notices_->seen, told.toStdString(), path), Seen().c_str());
     if (told.isEmpty()) QVERIFY(ReadBytes(path) == good_);
     QVERIFY(FontStore.IsLoaded());
     QCOMPARE(FontStore.GetCount(), 60);
@@ -146,6 +146,13 @@ class BadInputTest : public QObject, WindowFixture {
   }
 
  private:
+  std::string Seen() const {
+    std::string all;
+    for (const std::string& notice : notices_->seen)
+      all += notice + "\n";
+    return all;
+  }
+
   std::string Make(const QString& what) {
     if (what.startsWith('/')) return what.toStdString();
     if (what == "missing") return Path("missing.Fnt");

@@ -99,7 +99,7 @@ class CommandsTest : public QObject, WindowFixture {
     WriteBytes(Path("short.fnt"), Bytes(20, 0xFF));
     Accept(window_->Dial_Open, Path("short.fnt"), 2);
     window_->Btn_LoadClick(nullptr);
-    QCOMPARE(notices_->seen, Told(notice::NoWholeGlyph));
+    QVERIFY(ToldOf(notices_->seen, notice::NoWholeGlyph, Path("short.fnt")));
     QVERIFY(!FontStore.IsLoaded());
     QVERIFY(!window_->Shape_Box->isVisible());
     QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("0"));
@@ -152,9 +152,10 @@ class CommandsTest : public QObject, WindowFixture {
     window_->Menu_Save->trigger();
     QVERIFY(!asked);
     QVERIFY(!fs::exists(Path("never.fnt")));
-    QCOMPARE(notices_->seen,
-             (std::vector<std::string>{Notice(notice::NothingToSave), Notice(notice::CannotOpen),
-                                       Notice(notice::NothingToSave)}));
+    QCOMPARE(notices_->seen, (std::vector<std::string>{
+                                 Notice(notice::NothingToSave),
+                                 Notice(notice::CannotOpen) + "\nmissing.fnt: 파일이 없습니다.",
+                                 Notice(notice::NothingToSave)}));
   }
 
   // Raw bytes saved over the PSF, BDF or hex file the font came from would end that format:
@@ -380,7 +381,8 @@ class CommandsTest : public QObject, WindowFixture {
     window_->Btn_LoadClick(nullptr);
     Accept(window_->Dial_Save, "/dev/full");
     window_->Menu_SaveClick(nullptr);
-    QCOMPARE(notices_->seen, std::vector<std::string>{Notice(notice::CannotWrite)});
+    QCOMPARE(notices_->seen, Told(std::string(notice::CannotWrite) +
+                                  "\nfull: 디스크가 가득 찼습니다; 원래 파일은 그대로입니다."));
     QVERIFY(FontStore.IsLoaded());
   }
 

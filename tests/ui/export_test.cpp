@@ -85,7 +85,7 @@ class ExportTest : public QObject, WindowFixture {
       notices_->seen.clear();
       Accept(window_->Dial_Export, path, entry);
       window_->Menu_Export->trigger();
-      QCOMPARE(notices_->seen, Told(told.toStdString()));
+      QVERIFY(ToldOf(notices_->seen, told.toStdString(), path));
     }
     QVERIFY(fs::is_directory(Path("folder")));
     QVERIFY(fs::is_empty(Path("readonly")));

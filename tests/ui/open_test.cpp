@@ -102,7 +102,7 @@ class OpenTest : public QObject, WindowFixture {
       window_->Btn_LoadClick(nullptr);
     }
 
-    QCOMPARE(notices_->seen, Told(told.toStdString()));
+    QVERIFY(ToldOf(notices_->seen, told.toStdString(), path));
     QVERIFY(!kindAsked);
     if (told.isEmpty()) {
       QCOMPARE(FontStore.GetKind(), width / 8);
@@ -195,22 +195,26 @@ class OpenTest : public QObject, WindowFixture {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("told");
     QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("cause");  // what the notice says of the file, when it names one
     const QString cannotOpen = QString::fromUtf8(notice::CannotOpen);
-    QTest::newRow("a font") << "font" << QString() << 30;
-    QTest::newRow("a folder") << "folder" << cannotOpen << 60;
-    QTest::newRow("a FIFO") << "fifo" << cannotOpen << 60;
-    QTest::newRow("a device") << "device" << cannotOpen << 60;
-    QTest::newRow("a vanished file") << "vanished" << cannotOpen << 60;
+    QTest::newRow("a font") << "font" << QString() << 30 << QString();
+    QTest::newRow("a folder") << "folder" << cannotOpen << 60 << "folder: 폴더입니다.";
+    QTest::newRow("a FIFO") << "fifo" << cannotOpen << 60 << "pipe: FIFO입니다.";
+    QTest::newRow("a device") << "device" << cannotOpen << 60 << "zero: 장치입니다.";
+    QTest::newRow("a vanished file")
+        << "vanished" << cannotOpen << 60 << "gone.Fnt: 파일이 없습니다.";
     QTest::newRow("a web address") << "web"
-                                   << "파일만 열 수 있습니다." << 60;
+                                   << "파일만 열 수 있습니다." << 60 << QString();
     QTest::newRow("many files") << "many"
-                                << "여러 파일 가운데 첫 파일만 열었습니다: b.psf" << 30;
+                                << "여러 파일 가운데 첫 파일만 열었습니다: b.psf" << 30
+                                << QString();
   }
 
   void drops() {
     QFETCH(QString, what);
     QFETCH(QString, told);
     QFETCH(int, count);
+    QFETCH(QString, cause);
     Accept(window_->Dial_Open, Path("good.Fnt"), 2);
     window_->Btn_LoadClick(nullptr);
     WriteBytes(Path("b.psf"), FormatBytes(tesvirk::Format::Psf2, 16, 30));
@@ -240,7 +244,8 @@ class OpenTest : public QObject, WindowFixture {
       QTRY_VERIFY(!notices_->seen.empty() || FontStore.GetCount() != 60);
       QTest::qWait(10);
     }
-    QCOMPARE(notices_->seen, Told(told.toStdString()));
+    QCOMPARE(notices_->seen,
+             Told(told.toStdString() + (cause.isEmpty() ? "" : "\n" + cause.toStdString())));
     QCOMPARE(FontStore.GetCount(), count);
     QCOMPARE(window_->Sb_Font->Glyphs().count, count);
     QCOMPARE(window_->Panel_FontNumber->text(), QString::number(count));
@@ -276,7 +281,8 @@ class OpenTest : public QObject, WindowFixture {
         QVERIFY(std::equal(large.begin(), large.end(), shown.bits));
         continue;
       }
-      QCOMPARE(notices_->seen, Told(notice::CannotOpen));
+      QCOMPARE(notices_->seen.size(), size_t{1});
+      QVERIFY(notices_->seen[0].starts_with(Notice(notice::CannotOpen)));
       QCOMPARE(window_->Sb_Font->Glyphs().count, 60);
       QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("60"));
       QCOMPARE(window_->FontFileName(), Path("good.Fnt"));
