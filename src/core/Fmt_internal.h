@@ -71,8 +71,12 @@ class CodeTable {
   std::vector<Mapping> Take() { return std::move(codes_); }
 
  private:
+  void Forget(std::vector<uint64_t>& bits, size_t from) const;
+
   std::vector<Mapping> codes_;
   std::vector<uint64_t> seen_;  // one bit a code point
+  std::vector<uint64_t> mine_;  // the same for the current glyph alone: a code listed again
+                                // for it is found without a search
   size_t glyphStart_ = 0;       // where the current glyph's codes start in codes_
   int32_t glyph_ = -1;
 };
