@@ -8,13 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Font_formats.h"
 #include "Font_value.h"
 
 namespace tesvirk::fmt {
-
-// The most a gzip stream may unpack to: a whole-Unicode hex font of 16 x 16 glyphs fits with
-// room to spare; anything past it is treated as a bomb.
-constexpr size_t MaxUnpackedBytes = size_t{128} << 20;
 
 bool IsGzip(std::span<const uint8_t> data);
 // Unpacks every gzip member of `data`; stops early, without failing, once `limit` bytes are out

@@ -199,7 +199,7 @@ Problem ReadFont(std::span<const uint8_t> data, Format format, const ReadOptions
 
   std::vector<uint8_t> unpacked;
   if (fmt::IsGzip(data)) {
-    if (Problem problem = fmt::Gunzip(data, unpacked)) return problem;
+    if (Problem problem = fmt::Gunzip(data, unpacked, options.unpackLimit)) return problem;
     data = unpacked;
   }
   Warnings found;

@@ -274,6 +274,20 @@ TEST(Psf, GzipIsUnpackedWhateverTheNameSays) {
   EXPECT_EQ(ReadOk(twice, Format::Psf2).bits, ReadOk(psf, Format::Psf2).bits);
 }
 
+TEST(Psf, GzipUnpackingPastTheLimitIsTooLarge) {
+  const Bytes psf = Psf2(4, 8, 16, RandomBytes(64, 9));
+  const Bytes packed = Gzip(psf);
+  ReadOptions options;
+  Font font;
+  Warnings warnings;
+  options.unpackLimit = psf.size();
+  EXPECT_EQ(ReadFont(packed, Format::Psf2, options, font, warnings).status, Status::Ok);
+  options.unpackLimit = psf.size() - 1;
+  Font untouched;
+  EXPECT_EQ(ReadFont(packed, Format::Psf2, options, untouched, warnings).status, Status::TooLarge);
+  EXPECT_EQ(untouched.Count(), 0);
+}
+
 TEST(Formats, NamesAndContentTellTheFormat) {
   EXPECT_EQ(FormatFromName("a/Lat2-Fixed16.PSF.GZ"), Format::Psf2);
   EXPECT_EQ(FormatFromName("x.psfu"), Format::Psf2);
