@@ -13,7 +13,7 @@ using namespace tesvirk;
 namespace {
 
 // Round trips go through text formats many times the size of the glyphs, one glyph for each code
-// point; a few dozen show what thousands would, and keep each input quick for the fuzzer.
+// point; a handful show what thousands would, and keep each input quick for the fuzzer.
 constexpr int64_t RoundTripGlyphs = 16;
 // A few kilobytes of input never needs more than this unpacked; a bomb stops here.
 constexpr size_t UnpackLimit = size_t{64} << 10;
@@ -39,24 +39,25 @@ void CheckFont(const Font& font) {
   Check(std::adjacent_find(codes.begin(), codes.end()) == codes.end());
 }
 
-// The first `count` glyphs of `font`, with their widths and at most `count` of their code points.
-Font Head(const Font& font, int64_t count) {
-  if (font.Count() <= count && static_cast<int64_t>(font.unicode.size()) <= count) return font;
+// At most the first `most` glyphs of `font`, with their widths and at most `most` of their code
+// points.
+Font Head(const Font& font, int64_t most) {
+  if (font.Count() <= most && static_cast<int64_t>(font.unicode.size()) <= most) return font;
+  const int64_t count = std::min(most, font.Count());
   Font head;
   head.cellWidth = font.cellWidth;
   head.byCode = font.byCode;
-  count = std::min(count, font.Count());
   head.bits.assign(font.bits.begin(),
                    font.bits.begin() + static_cast<std::ptrdiff_t>(count * font.GlyphBytes()));
   if (!font.widths.empty()) head.widths.assign(font.widths.begin(), font.widths.begin() + count);
   for (const Mapping& m : font.unicode)
-    if (m.glyph < count && static_cast<int64_t>(head.unicode.size()) < count)
+    if (m.glyph < count && static_cast<int64_t>(head.unicode.size()) < most)
       head.unicode.push_back(m);
   return head;
 }
 
 // The glyph `font` shows for each of `codes` (sorted, as CodesOf gives them), as a raw font of
-// `cellWidth`: cell n for codes[n], blank where `font` lacks that code point.
+// `cellWidth`: cell n for codes[n]. `font` must have every one of them.
 Font Shown(const Font& font, const std::vector<Mapping>& codes, int32_t cellWidth) {
   Font ranked;
   ranked.cellWidth = font.cellWidth;
@@ -69,7 +70,6 @@ Font Shown(const Font& font, const std::vector<Mapping>& codes, int32_t cellWidt
     if (at != codes.end() && at->code == m.code)
       ranked.unicode.push_back({static_cast<uint32_t>(at - codes.begin()), m.glyph});
   }
-  // A font keeps every code point it was written with.
   Check(ranked.unicode.size() == codes.size());
   RawOptions options;
   options.first = 0;
