@@ -12,6 +12,12 @@ using namespace tesvirk;
 
 namespace {
 
+// Round trips go through text formats many times the size of the glyphs, one glyph for each code
+// point; a handful show what thousands would, and keep each input quick for the fuzzer.
+constexpr int64_t RoundTripGlyphs = 16;
+// A few kilobytes of input never needs more than this unpacked; a bomb stops here.
+constexpr size_t UnpackLimit = size_t{64} << 10;
+
 void Check(bool condition) {
   if (!condition) std::abort();
 }
@@ -33,15 +39,45 @@ void CheckFont(const Font& font) {
   Check(std::adjacent_find(codes.begin(), codes.end()) == codes.end());
 }
 
-// A window of at most 4096 code points from the font's lowest, as a raw font.
-Font Window(const Font& font, uint32_t first, int32_t cellWidth) {
+// At most the first `most` glyphs of `font`, with their widths and at most `most` of their code
+// points.
+Font Head(const Font& font, int64_t most) {
+  if (font.Count() <= most && static_cast<int64_t>(font.unicode.size()) <= most) return font;
+  const int64_t count = std::min(most, font.Count());
+  Font head;
+  head.cellWidth = font.cellWidth;
+  head.byCode = font.byCode;
+  head.bits.assign(font.bits.begin(),
+                   font.bits.begin() + static_cast<std::ptrdiff_t>(count * font.GlyphBytes()));
+  if (!font.widths.empty()) head.widths.assign(font.widths.begin(), font.widths.begin() + count);
+  for (const Mapping& m : font.unicode)
+    if (m.glyph < count && static_cast<int64_t>(head.unicode.size()) < most)
+      head.unicode.push_back(m);
+  return head;
+}
+
+// The glyph `font` shows for each of `codes` (sorted, as CodesOf gives them), as a raw font of
+// `cellWidth`: cell n for codes[n]. `font` must have every one of them.
+Font Shown(const Font& font, const std::vector<Mapping>& codes, int32_t cellWidth) {
+  Font ranked;
+  ranked.cellWidth = font.cellWidth;
+  ranked.bits = font.bits;
+  ranked.widths = font.widths;
+  ranked.byCode = true;
+  for (const Mapping& m : CodesOf(font)) {
+    const auto at = std::lower_bound(codes.begin(), codes.end(), m.code,
+                                     [](const Mapping& a, uint32_t code) { return a.code < code; });
+    if (at != codes.end() && at->code == m.code)
+      ranked.unicode.push_back({static_cast<uint32_t>(at - codes.begin()), m.glyph});
+  }
+  Check(ranked.unicode.size() == codes.size());
   RawOptions options;
-  options.first = first;
-  options.count = 4096;
+  options.first = 0;
+  options.count = static_cast<int64_t>(codes.size());
   options.cellWidth = cellWidth;
   Font raw;
   RawReport report;
-  Check(!MakeRaw(font, options, raw, report));
+  Check(!MakeRaw(ranked, options, raw, report));
   return raw;
 }
 
@@ -86,19 +122,20 @@ int FuzzFontFormat(FormatFuzzTarget target, const uint8_t* data, size_t size) {
   input.insert(input.end(), data, data + size);
   (void)SniffFormat(input);
 
-  Font font;
+  ReadOptions options;
+  options.unpackLimit = UnpackLimit;
+  Font whole;
   Warnings warnings;
-  if (ReadFont(input, format, {}, font, warnings)) {
-    Check(font.bits.empty() && font.unicode.empty());
+  if (ReadFont(input, format, options, whole, warnings)) {
+    Check(whole.bits.empty() && whole.unicode.empty());
     return 0;
   }
+  CheckFont(whole);
+  const Font font = Head(whole, RoundTripGlyphs);
   CheckFont(font);
-  // Round trips of big fonts teach the fuzzer nothing new and slow it down.
-  if (font.Count() > 1024) return 0;
 
   const std::vector<Mapping> codes = CodesOf(font);
-  const uint32_t first = codes.empty() ? 0 : codes.front().code;
-  const Font window = Window(font, first, font.cellWidth);
+  const Font shown = Shown(font, codes, font.cellWidth);
   for (Format to : {Format::Psf2, Format::Hex, Format::Bdf, Format::Raw}) {
     std::vector<uint8_t> out;
     Warnings written;
@@ -110,7 +147,7 @@ int FuzzFontFormat(FormatFuzzTarget target, const uint8_t* data, size_t size) {
     if (to == Format::Psf2 || to == Format::Raw) {
       Check(back.bits == font.bits);
     } else {
-      Check(Window(back, first, font.cellWidth).bits == window.bits);
+      Check(Shown(back, codes, font.cellWidth).bits == shown.bits);
     }
   }
   return 0;

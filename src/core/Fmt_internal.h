@@ -8,13 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Font_formats.h"
 #include "Font_value.h"
 
 namespace tesvirk::fmt {
-
-// The most a gzip stream may unpack to: a whole-Unicode hex font of 16 x 16 glyphs fits with
-// room to spare; anything past it is treated as a bomb.
-constexpr size_t MaxUnpackedBytes = size_t{128} << 20;
 
 bool IsGzip(std::span<const uint8_t> data);
 // Unpacks every gzip member of `data`; stops early, without failing, once `limit` bytes are out
@@ -72,8 +69,12 @@ class CodeTable {
   std::vector<Mapping> Take() { return std::move(codes_); }
 
  private:
+  void Forget(std::vector<uint64_t>& bits, size_t from) const;
+
   std::vector<Mapping> codes_;
   std::vector<uint64_t> seen_;  // one bit a code point
+  std::vector<uint64_t> mine_;  // the same for the current glyph alone: a code listed again
+                                // for it is found without a search
   size_t glyphStart_ = 0;       // where the current glyph's codes start in codes_
   int32_t glyph_ = -1;
 };

@@ -15,33 +15,39 @@ CodeTable::CodeTable(size_t expectedCodes) {
 }
 
 void CodeTable::StartGlyph(int32_t glyph) {
+  Forget(mine_, glyphStart_);
   glyph_ = glyph;
   glyphStart_ = codes_.size();
 }
 
 bool CodeTable::Add(uint32_t code, int64_t line, Warnings& warnings) {
-  if (code / 64 >= seen_.size()) seen_.resize(std::max<size_t>(code / 64 + 1, seen_.size() * 2));
-  uint64_t& word = seen_[code / 64];
+  if (code / 64 >= seen_.size()) {
+    seen_.resize(std::max<size_t>(code / 64 + 1, seen_.size() * 2));
+    mine_.resize(seen_.size());
+  }
   const uint64_t bit = uint64_t{1} << (code % 64);
-  if ((word & bit) != 0) {
-    const bool sameGlyph =
-        std::any_of(codes_.begin() + static_cast<std::ptrdiff_t>(glyphStart_), codes_.end(),
-                    [code](const Mapping& m) { return m.code == code; });
-    if (!sameGlyph)
+  if ((seen_[code / 64] & bit) != 0) {
+    if ((mine_[code / 64] & bit) == 0)
       warnings.push_back(Fail(Status::DuplicateCode, Detail::None, {}, line, glyph_, code));
     return false;
   }
-  word |= bit;
+  seen_[code / 64] |= bit;
+  mine_[code / 64] |= bit;
   codes_.push_back({code, glyph_});
   return true;
 }
 
 void CodeTable::DropGlyph() {
-  for (size_t i = glyphStart_; i < codes_.size(); ++i) {
-    const uint32_t code = codes_[i].code;
-    seen_[code / 64] &= ~(uint64_t{1} << (code % 64));
-  }
+  Forget(seen_, glyphStart_);
+  Forget(mine_, glyphStart_);
   codes_.resize(glyphStart_);
+}
+
+void CodeTable::Forget(std::vector<uint64_t>& bits, size_t from) const {
+  for (size_t i = from; i < codes_.size(); ++i) {
+    const uint32_t code = codes_[i].code;
+    bits[code / 64] &= ~(uint64_t{1} << (code % 64));
+  }
 }
 
 GlyphCollector::GlyphCollector(size_t expectedGlyphs) : codes_(expectedGlyphs) {
@@ -194,7 +200,7 @@ Problem ReadFont(std::span<const uint8_t> data, Format format, const ReadOptions
 
   std::vector<uint8_t> unpacked;
   if (fmt::IsGzip(data)) {
-    if (Problem problem = fmt::Gunzip(data, unpacked)) return problem;
+    if (Problem problem = fmt::Gunzip(data, unpacked, options.unpackLimit)) return problem;
     data = unpacked;
   }
   Warnings found;

@@ -2,6 +2,7 @@
 // in. Everything works on memory; the file functions only move bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,9 +24,16 @@ std::optional<Format> FormatFromName(std::string_view fileName);
 // unpacked. Raw when nothing else fits.
 Format SniffFormat(std::span<const uint8_t> data);
 
+// The most a gzip stream may unpack to: a whole-Unicode hex font of 16 x 16 glyphs fits with
+// room to spare; anything past it is treated as a bomb.
+constexpr size_t MaxUnpackedBytes = size_t{128} << 20;
+
 struct ReadOptions {
   // The cell width of raw data, 8 or 16; raw data does not say.
   int32_t rawCellWidth = 16;
+  // gzip data that unpacks to more is refused as too large. Only the fuzz targets lower it, so
+  // that a small input cannot spend its time unpacking megabytes.
+  size_t unpackLimit = MaxUnpackedBytes;
 };
 
 // Reads `data` (gzip-compressed PSF included) as `format` into `font`. On failure the Problem

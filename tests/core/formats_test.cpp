@@ -212,17 +212,22 @@ TEST(Psf, Psf1TableSkipsSequencesAndWarnsOnlyForAnotherGlyph) {
   };
   put({0x41, 0x391, 0xFFFE, 0x45, 0x301, 0xFFFF});  // a sequence after FFFE is not a code
   put({0x41, 0x42, 0xFFFF});                        // 0x41 again, on another glyph
-  put({0x43, 0x43, 0xFFFF});                        // twice on the same glyph: fine
-  for (int glyph = 3; glyph < 256; ++glyph)
+  put({0x43, 0x44, 0x43, 0xFFFF});                  // twice on the same glyph: fine
+  put({0x43, 0xFFFF});                              // but not on the next one
+  for (int glyph = 4; glyph < 256; ++glyph)
     put({0xFFFF});
   Warnings warnings;
   const Font font =
       ReadOk(Psf1(0x02, 16, RandomBytes(256 * 16, 3), table), Format::Psf1, &warnings);
-  EXPECT_EQ(font.unicode, (std::vector<Mapping>{{0x41, 0}, {0x391, 0}, {0x42, 1}, {0x43, 2}}));
-  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(font.unicode,
+            (std::vector<Mapping>{{0x41, 0}, {0x391, 0}, {0x42, 1}, {0x43, 2}, {0x44, 2}}));
+  ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0].status, Status::DuplicateCode);
   EXPECT_EQ(warnings[0].glyph, 1);
   EXPECT_EQ(warnings[0].code, 0x41u);
+  EXPECT_EQ(warnings[1].status, Status::DuplicateCode);
+  EXPECT_EQ(warnings[1].glyph, 3);
+  EXPECT_EQ(warnings[1].code, 0x43u);
 }
 
 TEST(Psf, Psf2OfOddWidthFillsTheLeftOfItsCell) {
@@ -267,6 +272,20 @@ TEST(Psf, GzipIsUnpackedWhateverTheNameSays) {
   const Bytes rest = Gzip(Bytes(psf.begin() + 40, psf.end()));
   twice.insert(twice.end(), rest.begin(), rest.end());
   EXPECT_EQ(ReadOk(twice, Format::Psf2).bits, ReadOk(psf, Format::Psf2).bits);
+}
+
+TEST(Psf, GzipUnpackingPastTheLimitIsTooLarge) {
+  const Bytes psf = Psf2(4, 8, 16, RandomBytes(64, 9));
+  const Bytes packed = Gzip(psf);
+  ReadOptions options;
+  Font font;
+  Warnings warnings;
+  options.unpackLimit = psf.size();
+  EXPECT_EQ(ReadFont(packed, Format::Psf2, options, font, warnings).status, Status::Ok);
+  options.unpackLimit = psf.size() - 1;
+  Font untouched;
+  EXPECT_EQ(ReadFont(packed, Format::Psf2, options, untouched, warnings).status, Status::TooLarge);
+  EXPECT_EQ(untouched.Count(), 0);
 }
 
 TEST(Formats, NamesAndContentTellTheFormat) {
