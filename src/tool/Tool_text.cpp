@@ -30,6 +30,8 @@ Text CauseOf(Status status) {
       return {"not enough memory", "메모리가 부족합니다"};
     case Status::ReadFailed:
       return {"cannot be read", "파일을 읽지 못했습니다"};
+    case Status::FileChanged:
+      return {"changed while it was being read", "파일을 읽는 동안 파일이 바뀌었습니다"};
     case Status::CannotCreate:
       return {"cannot be created", "파일을 생성할 수 없습니다"};
     case Status::WriteFailed:

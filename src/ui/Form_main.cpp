@@ -235,6 +235,17 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   connect(Sb_Font, &TSheetArea::EmptyKey, this,
           [this] { Shielded([this] { Image_Char->EmptyPicture(); }); });
 
+  // The sheet lets go of glyphs the store gives up before their memory goes; a font whose read
+  // failed gives way to the one before, its details shown too, before the notice says why.
+  SetGlyphsWatcher([this](bool wentBack) {
+    if (!wentBack) {
+      ShowHeldFont();
+      return;
+    }
+    Timer_Read->stop();
+    ShowFormerFont();
+  });
+
   PlaceOnScreen();
   client_->installEventFilter(this);
   FormResize(nullptr);
@@ -243,7 +254,9 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   AddHangulSheet(this);
 }
 
-TMainWin::~TMainWin() = default;
+TMainWin::~TMainWin() {
+  SetGlyphsWatcher(nullptr);
+}
 
 QAction* TMainWin::AddCommand(QMenu* menu, const QString& name, const QString& caption,
                               const QKeySequence& shortcut, THandler handler) {
@@ -477,6 +490,10 @@ bool TMainWin::OpenStandard(const std::string& path, tesvirk::Font& codes) {
       case tesvirk::Status::EmptyFont:
         text = "파일에 온전한 글꼴이 하나도 없습니다.";
         break;
+      case tesvirk::Status::FileChanged:
+        ShowNotice(notice::Caption, "%s %s (%s)", notice::NotReadToEnd, notice::ChangedWhileRead,
+                   std::filesystem::path(path).filename().c_str());
+        return false;
       default:
         break;
     }
@@ -548,23 +565,15 @@ void TMainWin::Timer_ReadTimer(QObject*) {
   // Stopped while the step runs: a failure's notice box must not run steps beneath it.
   Timer_Read->stop();
   if (!FontStore.IsReading()) return;
-  if (!FontStore.ReadOn(StepBytes)) {
-    ShowFormerFont();
-    return;
-  }
-  if (FontStore.IsReading()) Timer_Read->start();
+  // A failed read has shown the font before already, through the store's watcher.
+  if (FontStore.ReadOn(StepBytes) && FontStore.IsReading()) Timer_Read->start();
 }
 
 bool TMainWin::ReadFontIn() {
   Timer_Read->stop();
   if (!FontStore.IsReading()) return true;
-  bool read = false;
-  {
-    BusyCursor busy;
-    read = FontStore.ReadAll();
-  }
-  if (!read) ShowFormerFont();
-  return read;
+  BusyCursor busy;
+  return FontStore.ReadAll();
 }
 
 void TMainWin::ShowFormerFont() {
