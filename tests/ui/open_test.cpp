@@ -82,6 +82,10 @@ class OpenTest : public QObject, WindowFixture {
     QTest::newRow("a raw file under the PSF entry") << "raw.psf" << -3 << 8 << 3 << WrongFormat;
     QTest::newRow("empty hex") << "empty.hex" << -4 << 8 << 5
                                << "파일에 온전한 글꼴이 하나도 없습니다.";
+    // /proc says the file is empty, then yields its text.
+    QTest::newRow("a file that changes while it is read")
+        << "/proc/self/status" << -5 << 8 << 3
+        << NotReadToEnd + QStringLiteral(" 파일을 읽는 동안 파일이 바뀌었습니다. (status)");
   }
 
   void formats() {
@@ -102,8 +106,9 @@ class OpenTest : public QObject, WindowFixture {
     }
     if (format == -3) bytes = RandomBytes(32 * 4, 5);
     QVERIFY(format < 0 || !bytes.empty());
-    const std::string path = Path(name.toStdString());
-    WriteBytes(path, bytes);
+    const bool elsewhere = name.startsWith('/');
+    const std::string path = elsewhere ? name.toStdString() : Path(name.toStdString());
+    if (!elsewhere) WriteBytes(path, bytes);
     bool kindAsked = false;
     window_->KindResponder = [&](int64_t, int) {
       kindAsked = true;
