@@ -126,10 +126,18 @@ Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
       if (errno == EINTR) continue;
       return Fail(Status::ReadFailed, path, errno);
     }
-    if (got == 0) break;  // the file shrank while it was read
+    if (got == 0) return Fail(Status::FileChanged, path);
     done += static_cast<size_t>(got);
   }
-  read.resize(done);
+  // Bytes past the size fstat gave mean the file grew meanwhile.
+  for (;;) {
+    uint8_t more;
+    const ssize_t got = ::read(file.Get(), &more, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Fail(Status::ReadFailed, path);
+    if (got > 0) return Fail(Status::FileChanged, path);
+    break;
+  }
   bytes = std::move(read);
   return {};
 }

@@ -15,7 +15,8 @@ namespace tesvirk {
 constexpr int64_t MaxFileBytes = 0x7FFFFFFF;
 
 // Reads the whole of a regular file, refusing folders, devices and FIFOs without blocking, and
-// anything past MaxFileBytes.
+// anything past MaxFileBytes. A file that holds fewer or more bytes than its size said when it was
+// opened changed while it was read: FileChanged, and `bytes` is left as it was.
 Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
 // Replaces `path` with `bytes` safely: a temporary file beside it, flushed, renamed over it.

@@ -18,6 +18,7 @@ namespace {
 struct Range {
   std::atomic<uintptr_t> begin{0};
   std::atomic<uintptr_t> end{0};
+  std::atomic<bool> cut{false};
 };
 constexpr int MaxMappings = 64;
 Range ranges[MaxMappings];
@@ -55,7 +56,10 @@ void OnBusError(int sig, siginfo_t* info, void* context) {
       void* blank = ::mmap(page, pageSize, PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
       errno = saved;
-      if (blank != MAP_FAILED) return;
+      if (blank != MAP_FAILED) {
+        range.cut.store(true);
+        return;
+      }
       break;
     }
   }
@@ -81,6 +85,7 @@ bool Register(const uint8_t* bytes, size_t length) {
   for (Range& range : ranges) {
     uintptr_t free = 0;
     if (!range.begin.compare_exchange_strong(free, begin)) continue;
+    range.cut.store(false);
     range.end.store(begin + length);
     return true;
   }
@@ -97,16 +102,23 @@ void Unregister(const uint8_t* bytes) {
   }
 }
 
+bool WasCut(const uint8_t* bytes) {
+  const auto begin = reinterpret_cast<uintptr_t>(bytes);
+  for (const Range& range : ranges)
+    if (range.begin.load() == begin) return range.cut.load();
+  return false;
+}
+
 size_t RoundUp(size_t bytes) {
   return (bytes + pageSize - 1) / pageSize * pageSize;
 }
 
-// Puts the program's own zero pages in place of a mapping's pages from `page` on, the file
-// ending before them now.
-bool BlankFrom(uint8_t* bytes, size_t length, size_t page) {
-  if (page >= length) return true;
-  return ::mmap(bytes + page, RoundUp(length) - page, PROT_READ | PROT_WRITE,
-                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
+// Gives up a copy that cannot be used, keeping the errno that says why.
+CopyResult Drop(void* fresh, size_t span, CopyResult result) {
+  const int saved = errno;
+  ::munmap(fresh, span);
+  errno = saved;
+  return result;
 }
 
 }  // namespace
@@ -129,7 +141,8 @@ void UnmapFile(uint8_t* bytes, size_t length) {
   ::munmap(bytes, length);
 }
 
-CopyResult CopyMappedBytes(int fd, uint8_t* bytes, size_t length, size_t from, size_t count) {
+CopyResult CopyMappedBytes(int fd, int64_t fileSize, uint8_t* bytes, size_t length, size_t from,
+                           size_t count) {
   if (from >= length || count == 0) return CopyResult::Copied;
   // Pages written over in a private mapping are still the file's: cutting the file short
   // takes them away too. So the bytes are read into fresh pages of the program's own, which
@@ -141,7 +154,6 @@ CopyResult CopyMappedBytes(int fd, uint8_t* bytes, size_t length, size_t from, s
   if (fresh == MAP_FAILED) return CopyResult::Failed;
   auto* into = static_cast<uint8_t*>(fresh);
   size_t done = 0;
-  bool ended = false;
   while (begin + done < end) {
     const ssize_t got =
         ::pread(fd, into + done, end - begin - done, static_cast<off_t>(begin + done));
@@ -150,23 +162,16 @@ CopyResult CopyMappedBytes(int fd, uint8_t* bytes, size_t length, size_t from, s
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;  // the caller tells the user why
-      ::munmap(fresh, span);
-      errno = error;
-      return CopyResult::Failed;
-    }
-    ended = true;
-    break;
+    return Drop(fresh, span, got < 0 ? CopyResult::Failed : CopyResult::Changed);
   }
-  if (::mremap(fresh, span, span, MREMAP_MAYMOVE | MREMAP_FIXED, bytes + begin) == MAP_FAILED) {
-    const int error = errno;
-    ::munmap(fresh, span);
-    errno = error;
-    return CopyResult::Failed;
-  }
-  if (!ended) return CopyResult::Copied;
-  return BlankFrom(bytes, length, begin + span) ? CopyResult::Shrunk : CopyResult::Failed;
+  // A file that grew, or shrank past what was read, or was cut and grown again (a page the
+  // sheet touched meanwhile was blanked), no longer holds the font that was shown.
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return Drop(fresh, span, CopyResult::Failed);
+  if (info.st_size != fileSize || WasCut(bytes)) return Drop(fresh, span, CopyResult::Changed);
+  if (::mremap(fresh, span, span, MREMAP_MAYMOVE | MREMAP_FIXED, bytes + begin) == MAP_FAILED)
+    return Drop(fresh, span, CopyResult::Failed);
+  return CopyResult::Copied;
 }
 
 }  // namespace tesvirk

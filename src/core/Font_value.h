@@ -23,6 +23,7 @@ enum class Status {
   TooLarge,    // past what the program takes (2 GiB - 1 for a font file, a gzip bomb)
   OutOfMemory,
   ReadFailed,
+  FileChanged,    // the file changed size while it was read: what was read is not the file
   CannotCreate,   // the output or its temporary cannot be made
   WriteFailed,    // a write, flush or rename failed; the old file is untouched
   NoWholeGlyph,   // a raw file shorter than one glyph

@@ -33,6 +33,8 @@ Words MainWords(const Problem& problem) {
       return {"there is not enough memory", "메모리가 부족합니다"};
     case Status::ReadFailed:
       return {"the file cannot be read to the end", "파일을 끝까지 읽지 못했습니다"};
+    case Status::FileChanged:
+      return {"the file changed while it was being read", "파일을 읽는 동안 파일이 바뀌었습니다"};
     case Status::CannotCreate:
       return {"the file cannot be created", "파일을 생성할 수 없습니다"};
     case Status::WriteFailed:

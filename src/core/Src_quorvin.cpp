@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -25,6 +26,15 @@ TFontStore FontStore;
 namespace {
 
 TSheetHost* sheetHost = nullptr;
+
+TGlyphsWatcher& Watcher() {
+  static TGlyphsWatcher watcher;
+  return watcher;
+}
+
+void TellWatcher(bool wentBack) {
+  if (const TGlyphsWatcher& watcher = Watcher()) watcher(wentBack);
+}
 
 constexpr int32_t GlyphRows = 16;
 
@@ -45,6 +55,21 @@ tesvirk::Problem FileProblem(tesvirk::Status status, const char* fileName, int32
   problem.file = fileName;
   problem.error = error;
   return problem;
+}
+
+// Gives back what `store` holds: its glyphs, its file and the font held before it.
+void Release(TFontStore& store) {
+  if (store.MappedBytes != 0) {
+    tesvirk::UnmapFile(store.Kind == 1 ? store.Glyphs1Byte : store.Glyphs2Byte, store.MappedBytes);
+  } else {
+    if (store.Kind == 1) delete[] store.Glyphs1Byte;
+    if (store.Kind == 2) delete[] store.Glyphs2Byte;
+  }
+  if (store.MappedFile >= 0) ::close(store.MappedFile);
+  if (store.Previous != nullptr) {
+    store.Previous->Clear();
+    delete store.Previous;
+  }
 }
 
 // Ink masks for the eight pixels of one glyph byte, as they lie in memory: the byte of
@@ -163,6 +188,9 @@ const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterInde
       (store.Kind == 1 ? store.Glyphs1Byte : store.Glyphs2Byte) = mapped;
       store.MappedBytes = bytes;
       store.MappedFile = kept;
+      const char* slash = std::strrchr(fileName, '/');
+      std::snprintf(store.MappedName, sizeof store.MappedName, "%s",
+                    slash == nullptr ? fileName : slash + 1);
       return nullptr;
     }
     tesvirk::UnmapFile(mapped, bytes);
@@ -172,19 +200,27 @@ const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterInde
   if (glyphs == nullptr) return notice::OutOfMemory;
   (store.Kind == 1 ? store.Glyphs1Byte : store.Glyphs2Byte) = glyphs;
 
+  // The tail is read too, and a byte past it asked for: a file of another size than fstat said
+  // changed while it was read, and what was read of it is no font.
+  uint8_t tail[33];
+  const size_t tailWanted = static_cast<size_t>(store.TailBytes) + 1;
   size_t done = 0;
-  while (done < bytes) {
-    const ssize_t got = ::read(fd, glyphs + done, bytes - done);
+  while (done < bytes + tailWanted) {
+    const bool inGlyphs = done < bytes;
+    const ssize_t got = inGlyphs ? ::read(fd, glyphs + done, bytes - done)
+                                 : ::read(fd, tail + (done - bytes), bytes + tailWanted - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       problem = FileProblem(tesvirk::Status::ReadFailed, fileName, errno);
-      return notice::CannotOpen;
+      return notice::NotReadToEnd;
     }
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
-  // The file may have shrunk since its size was taken; what was not read stays blank.
-  std::memset(glyphs + done, 0, bytes - done);
+  if (done != bytes + tailWanted - 1) {
+    problem = FileProblem(tesvirk::Status::FileChanged, fileName);
+    return notice::NotReadToEnd;
+  }
   return nullptr;
 }
 
@@ -192,6 +228,10 @@ const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterInde
 
 void SetSheetHost(TSheetHost* host) {
   sheetHost = host;
+}
+
+void SetGlyphsWatcher(TGlyphsWatcher watcher) {
+  Watcher() = std::move(watcher);
 }
 
 TSheetHost* SheetHost() {
@@ -239,25 +279,28 @@ bool TFontStore::ReadOn(size_t bytes) {
   if (!IsReading()) return true;
   auto* glyphs = const_cast<uint8_t*>(HeldGlyphs(*this));
   const size_t count = std::clamp<size_t>(bytes, 1, MappedBytes - ReadBytes);
-  switch (tesvirk::CopyMappedBytes(MappedFile, glyphs, MappedBytes, ReadBytes, count)) {
-    case tesvirk::CopyResult::Copied:
-      ReadBytes += count;
-      break;
-    case tesvirk::CopyResult::Shrunk:
-      ReadBytes = MappedBytes;
-      break;
-    case tesvirk::CopyResult::Failed: {
-      const tesvirk::Problem problem = FileProblem(tesvirk::Status::ReadFailed, "", errno);
-      TFontStore* previous = std::exchange(Previous, nullptr);
-      Clear();
-      if (previous != nullptr) {
-        std::swap(*this, *previous);
-        delete previous;
-      }
-      if (sheetHost != nullptr) DrawSheet(sheetHost->SheetImage());
-      return Refuse(notice::CannotOpen, problem);
+  const int64_t fileBytes = static_cast<int64_t>(MappedBytes) + TailBytes;
+  const tesvirk::CopyResult copied =
+      tesvirk::CopyMappedBytes(MappedFile, fileBytes, glyphs, MappedBytes, ReadBytes, count);
+  if (copied != tesvirk::CopyResult::Copied) {
+    const tesvirk::Problem problem =
+        copied == tesvirk::CopyResult::Changed
+            ? FileProblem(tesvirk::Status::FileChanged, MappedName)
+            : FileProblem(tesvirk::Status::ReadFailed, MappedName, errno);
+    // The font before comes back, and is shown, before the failed one's memory goes and
+    // before the notice, under which the window may be drawn again.
+    TFontStore failed;
+    std::swap(failed, *this);
+    if (TFontStore* previous = std::exchange(failed.Previous, nullptr)) {
+      std::swap(*this, *previous);
+      delete previous;
     }
+    TellWatcher(true);
+    failed.Clear();
+    if (sheetHost != nullptr) DrawSheet(sheetHost->SheetImage());
+    return Refuse(notice::NotReadToEnd, problem);
   }
+  ReadBytes += count;
   if (ReadBytes < MappedBytes) return true;
   ::close(std::exchange(MappedFile, -1));
   if (Previous != nullptr) {
@@ -287,12 +330,14 @@ bool TFontStore::Hold(const uint8_t* glyphs, int32_t count, int32_t kind) {
   uint8_t* held = new (std::nothrow) uint8_t[bytes];
   if (held == nullptr) return Refuse(notice::OutOfMemory);
   std::memcpy(held, glyphs, bytes);
-  Clear();
+  TFontStore gone;
+  std::swap(gone, *this);
   (kind == 1 ? Glyphs1Byte : Glyphs2Byte) = held;
   Kind = kind;
   Count = count;
   CellWidth = 8 * kind;
   CellHeight = GlyphRows;
+  gone.Clear();
   if (sheetHost != nullptr && !DrawSheet(sheetHost->SheetImage())) {
     Clear();
     return Refuse(notice::OutOfMemory);
@@ -301,28 +346,10 @@ bool TFontStore::Hold(const uint8_t* glyphs, int32_t count, int32_t kind) {
 }
 
 void TFontStore::Clear() {
-  if (MappedBytes != 0) {
-    tesvirk::UnmapFile(const_cast<uint8_t*>(HeldGlyphs(*this)), MappedBytes);
-  } else {
-    if (Kind == 1 && Glyphs1Byte != nullptr) delete[] Glyphs1Byte;
-    if (Kind == 2 && Glyphs2Byte != nullptr) delete[] Glyphs2Byte;
-  }
-  if (MappedFile >= 0) ::close(MappedFile);
-  if (Previous != nullptr) {
-    Previous->Clear();
-    delete Previous;
-  }
-  MappedBytes = 0;
-  ReadBytes = 0;
-  MappedFile = -1;
-  Previous = nullptr;
-  Glyphs1Byte = nullptr;
-  Glyphs2Byte = nullptr;
-  Kind = 0;
-  Count = 0;
-  CellWidth = 0;
-  CellHeight = 0;
-  TailBytes = 0;
+  TFontStore gone;
+  std::swap(gone, *this);
+  if (HeldGlyphs(gone) != nullptr) TellWatcher(false);
+  Release(gone);
 }
 
 bool TFontStore::IsLoaded() const {

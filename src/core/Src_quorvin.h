@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class TImage;
 
@@ -29,6 +30,13 @@ class TSheetHost {
 void SetSheetHost(TSheetHost* host);
 TSheetHost* SheetHost();
 
+// Told when a store gives up glyphs it held, once it holds what comes instead and before their
+// memory is given back: whatever shows glyphs takes them from the store again here, as the old
+// ones are gone when it returns. `wentBack` when what comes instead is the font held before a
+// large one that could not be read to the end; any notice about it comes after.
+using TGlyphsWatcher = std::function<void(bool wentBack)>;
+void SetGlyphsWatcher(TGlyphsWatcher watcher);
+
 // A plain record: every field starts in the empty state, so the global and any local one
 // start empty, and it stays an aggregate with no destructor.
 struct TFontStore {
@@ -45,6 +53,7 @@ struct TFontStore {
   size_t ReadBytes = 0;            // how much of the mapping is the program's own so far
   int32_t MappedFile = -1;         // the file, open while the mapping is being read
   TFontStore* Previous = nullptr;  // the font held before, until this one is wholly read
+  char MappedName[256] = {};       // the file's base name, for the notice if its read fails
 
   // Reads `fileName` as kind `filterIndex` (1 or 2), replacing the font held, and draws the
   // sheet. Every failure, a file without a whole glyph included, is told to the user before
@@ -56,8 +65,9 @@ struct TFontStore {
   static constexpr size_t MapAtBytes = size_t{8} << 20;
   bool IsReading() const { return MappedFile >= 0; }
   // Takes in about `bytes` more of a font that is still reading. False when the file could not
-  // be read: after a notice the font held before the load is back (or nothing, if none was).
-  // A file cut short meanwhile is no failure: what it lost reads as blank glyphs.
+  // be read to the end, or changed size meanwhile (cut short, grown): the font held before the
+  // load is back (or nothing, if none was), the watcher has been told, and then a notice says
+  // so, naming the file.
   bool ReadOn(size_t bytes);
   bool ReadAll();
   // Writes the held glyphs, unchanged, as the whole of `fileName`, replacing a regular file
@@ -105,4 +115,6 @@ inline constexpr char OutOfMemory[] = "메모리가 부족하여 글꼴을 열 �
 inline constexpr char SheetTooLarge[] = "글꼴이 너무 커서 한 장에 나타낼 수 없습니다.";
 inline constexpr char NoWholeGlyph[] = "파일에 온전한 글꼴이 하나도 없습니다.";
 inline constexpr char NothingToSave[] = "저장할 글꼴이 없습니다.";
+// The first words of the notice for a file whose read stopped part-way; its cause follows.
+inline constexpr char NotReadToEnd[] = "파일을 끝까지 읽지 못했습니다.";
 }  // namespace notice

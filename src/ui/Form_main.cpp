@@ -316,6 +316,18 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
           [this] { Shielded([this] { Image_Char->EmptyPicture(); }); });
 
   qApp->installEventFilter(new TMenuKeys(this));
+
+  // The sheet lets go of glyphs the store gives up before their memory goes; a font whose read
+  // failed gives way to the one before, its details shown too, before the notice says why.
+  SetGlyphsWatcher([this](bool wentBack) {
+    if (!wentBack) {
+      ShowHeldFont();
+      return;
+    }
+    Timer_Read->stop();
+    ShowFormerFont();
+  });
+
   PlaceOnScreen();
   client_->installEventFilter(this);
   FormResize(nullptr);
@@ -324,7 +336,9 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   AddHangulSheet(this);
 }
 
-TMainWin::~TMainWin() = default;
+TMainWin::~TMainWin() {
+  SetGlyphsWatcher(nullptr);
+}
 
 QAction* TMainWin::AddCommand(QMenu* menu, const QString& name, const QString& caption,
                               const QKeySequence& shortcut, THandler handler) {
@@ -588,6 +602,9 @@ bool TMainWin::OpenStandard(const std::string& path, tesvirk::Font& codes) {
       case tesvirk::Status::EmptyFont:
         text = "파일에 온전한 글꼴이 하나도 없습니다.";
         break;
+      case tesvirk::Status::FileChanged:
+        text = notice::NotReadToEnd;
+        break;
       default:
         break;
     }
@@ -665,23 +682,15 @@ void TMainWin::Timer_ReadTimer(QObject*) {
   // Stopped while the step runs: a failure's notice box must not run steps beneath it.
   Timer_Read->stop();
   if (!FontStore.IsReading()) return;
-  if (!FontStore.ReadOn(StepBytes)) {
-    ShowFormerFont();
-    return;
-  }
-  if (FontStore.IsReading()) Timer_Read->start();
+  // A failed read has shown the font before already, through the store's watcher.
+  if (FontStore.ReadOn(StepBytes) && FontStore.IsReading()) Timer_Read->start();
 }
 
 bool TMainWin::ReadFontIn() {
   Timer_Read->stop();
   if (!FontStore.IsReading()) return true;
-  bool read = false;
-  {
-    BusyCursor busy;
-    read = FontStore.ReadAll();
-  }
-  if (!read) ShowFormerFont();
-  return read;
+  BusyCursor busy;
+  return FontStore.ReadAll();
 }
 
 void TMainWin::ShowFormerFont() {

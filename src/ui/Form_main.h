@@ -95,7 +95,7 @@ class TMainWin : public QMainWindow {
   void Menu_GoToClick(QObject* Sender);
   void Menu_HexClick(QObject* Sender);
   void Menu_ExportClick(QObject* Sender);
-  // A step of Timer_Read; after a read that failed, the font held before is shown again.
+  // A step of Timer_Read; a read that fails has the store's watcher show the font before.
   void Timer_ReadTimer(QObject* Sender);
 
   // Opens `path` as a load does: kind `filterIndex` of the open dialog (1 and 2 raw, the

@@ -65,6 +65,29 @@ TEST(ReadFileBytes, ReadsRegularFilesAndRefusesTheRestWithoutBlocking) {
   }
 }
 
+// A file that yields fewer or more bytes than its size said changed while it was read: what was
+// read of it is not taken.
+TEST(ReadFileBytes, AFileOfAnotherSizeThanItSaidChanged) {
+  // /proc says 0 bytes and yields more; a sysfs attribute says 4096 and yields a few.
+  std::vector<std::string> paths = {"/proc/self/status"};
+  for (const char* path : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/profiling",
+                           "/sys/kernel/uevent_seqnum"}) {
+    struct stat info;
+    if (::stat(path, &info) == 0 && info.st_size == 4096 && ReadBytes(path).size() < 4096) {
+      paths.push_back(path);
+      break;
+    }
+  }
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    Bytes bytes{9};
+    const Problem problem = tesvirk::ReadFileBytes(path, bytes);
+    EXPECT_EQ(problem.status, Status::FileChanged);
+    EXPECT_EQ(problem.file, path);
+    EXPECT_EQ(bytes, Bytes{9});
+  }
+}
+
 TEST(ReadFileBytes, RefusesAFileItMayNotRead) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempDir dir;
@@ -218,8 +241,9 @@ TEST(ReplaceFile, AReadOnlyFileOrFolderIsRefusedAndKept) {
   EXPECT_EQ(ReadBytes(dir / "readonly.fnt"), (Bytes{1}));
 }
 
-// A mapping made for a font reads blank where its file was cut away; any other bus error still
-// ends the program, as it would without the font's mapping.
+// A mapping made for a font reads blank where its file was cut away, and what it blanked is never
+// copied as the file's bytes, not even once the file is as long as before; any other bus error
+// still ends the program, as it would without the font's mapping.
 TEST(MapFile, ReadsBlankPastACutAndLeavesOtherBusErrorsFatal) {
   TempDir dir;
   const std::string path = dir / "cut.fnt";
@@ -243,6 +267,22 @@ TEST(MapFile, ReadsBlankPastACutAndLeavesOtherBusErrorsFatal) {
         std::exit(other[Size - 1] == 0 ? 0 : 0);
       },
       diedOfIt, "");
+
+  using tesvirk::CopyResult;
+  ASSERT_EQ(::truncate(path.c_str(), Size), 0);
+  EXPECT_EQ(tesvirk::CopyMappedBytes(fd, Size, mapped, Size, 0, Size), CopyResult::Changed);
   tesvirk::UnmapFile(mapped, Size);
+  // A mapping of the file as it is now copies it, and only at the size it was mapped at.
+  for (const int64_t said : {int64_t{Size}, int64_t{Size} - 1}) {
+    uint8_t* again = tesvirk::MapFile(fd, Size);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(tesvirk::CopyMappedBytes(fd, said, again, Size, 0, Size),
+              said == Size ? CopyResult::Copied : CopyResult::Changed);
+    if (said == Size) {
+      EXPECT_EQ(again[99], 0x5A);
+      EXPECT_EQ(again[Size - 1], 0);
+    }
+    tesvirk::UnmapFile(again, Size);
+  }
   ::close(fd);
 }

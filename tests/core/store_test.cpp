@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <optional>
 
 #include "../common/watchdog.h"
@@ -17,6 +20,12 @@ const std::string Fixtures = TESVIRK_FIXTURES;
 
 std::string Fixture(const char* name) {
   return Fixtures + "/" + name;
+}
+
+// The notice for a file that changed while it was read.
+std::vector<std::string> ToldChanged(const std::string& name) {
+  return Told(std::string(notice::NotReadToEnd) + "\n" + name +
+              ": 파일을 읽는 동안 파일이 바뀌었습니다.");
 }
 
 // The held glyph bytes, whatever the kind.
@@ -100,20 +109,20 @@ TEST_F(StoreTest, NothingToSaveWritesNothingAndSaysNothing) {
   EXPECT_TRUE(notices.seen.empty());
 }
 
-TEST_F(StoreTest, ShortReadLeavesBlankGlyphBytes) {
-  // A sysfs attribute claims 4096 bytes and yields a few dozen: a real short read.
+TEST_F(StoreTest, ShortReadIsAChangedFileAndKeepsTheFontHeld) {
+  // A sysfs attribute claims 4096 bytes and yields a few dozen: a real short read, which must
+  // not pass for a font with blank glyphs past what it yielded.
+  const Bytes good = RandomBytes(16 * 3, 2);
+  WriteBytes(dir / "good.fnt", good);
+  ASSERT_TRUE(FontStore.Load((dir / "good.fnt").c_str(), 1));
   const char* candidates[] = {"/sys/kernel/mm/transparent_hugepage/enabled",
                               "/sys/kernel/profiling", "/sys/kernel/uevent_seqnum"};
   for (const char* path : candidates) {
-    if (FileSizeOf(path) != 4096) continue;
-    ASSERT_TRUE(FontStore.Load(path, 1));
-    ASSERT_EQ(FontStore.Count, 256);
-    const Bytes held = Held();
-    const Bytes content = ReadBytes(path);
-    ASSERT_LT(content.size(), held.size());
-    EXPECT_TRUE(std::equal(content.begin(), content.end(), held.begin()));
-    EXPECT_TRUE(std::all_of(held.begin() + static_cast<long>(content.size()), held.end(),
-                            [](uint8_t b) { return b == 0; }));
+    if (FileSizeOf(path) != 4096 || ReadBytes(path).size() >= 4096) continue;
+    EXPECT_FALSE(FontStore.Load(path, 1));
+    EXPECT_EQ(notices.seen, ToldChanged(std::strrchr(path, '/') + 1));
+    EXPECT_EQ(StateOf(FontStore), (StoreState{1, 3, 8, 16, true, true, false}));
+    EXPECT_EQ(Held(), good);
     return;
   }
   GTEST_SKIP() << "no file here claims more bytes than it yields";
@@ -346,32 +355,139 @@ TEST_F(LargeFontTest, IsHeldBeforeItIsReadAndKeptWhenTheFileChangesAfter) {
   EXPECT_TRUE(notices.seen.empty());
 }
 
-TEST_F(LargeFontTest, FileCutShortWhileReadingLeavesBlankGlyphs) {
-  // Cut where glyphs have been drawn already, and where they have not.
-  for (const bool touchedFirst : {true, false}) {
-    SCOPED_TRACE(touchedFirst ? "touched before the cut" : "cut before any touch");
-    WriteBytes(path, bytes);
-    ASSERT_TRUE(FontStore.Load(path.c_str(), 1));
-    ASSERT_TRUE(FontStore.ReadOn(1 << 20));
-    if (touchedFirst) {
-      EXPECT_EQ(Held(), Glyphs());
-    }
-    const size_t cut = (3 << 20) + 100;
-    ASSERT_EQ(::truncate(path.c_str(), off_t(cut)), 0);
+// However the file changes size while it comes in, the font it was is gone: the font before
+// comes back, and the notice says the file changed. Pages the sheet touched past a cut read
+// blank meanwhile, and a file grown back to its size does not pass for the font either.
+struct SizeChange {
+  const char* name;
+  off_t cut;   // the size the file is cut to, or -1 for none
+  bool touch;  // every glyph is looked at after the cut, as a sheet drawing them would
+  off_t grow;  // bytes the file is then made longer by, or to its size again with -1
+  friend void PrintTo(const SizeChange& c, std::ostream* out) { *out << c.name; }
+};
 
-    Bytes expected = Glyphs();
-    std::fill(expected.begin() + long(cut), expected.end(), 0);
-    if (touchedFirst) {
-      EXPECT_EQ(Held(), expected);  // pages gone from under the mapping
-    }
-    ASSERT_TRUE(FontStore.ReadAll());
-    EXPECT_FALSE(FontStore.IsReading());
-    EXPECT_EQ(Held(), expected);
-    EXPECT_EQ(FontStore.Count, int32_t(size / 16));
-    FontStore.Clear();
+class LargeFontChanges : public LargeFontTest, public ::testing::WithParamInterface<SizeChange> {};
+
+TEST_P(LargeFontChanges, GiveWayToTheFontBefore) {
+  const SizeChange& c = GetParam();
+  const Bytes small = RandomBytes(4096, 4);
+  WriteBytes(dir / "small.fnt", small);
+  ASSERT_TRUE(FontStore.Load((dir / "small.fnt").c_str(), 1));
+  ASSERT_TRUE(FontStore.Load(path.c_str(), 1));
+  ASSERT_TRUE(FontStore.ReadOn(1 << 20));
+  EXPECT_EQ(Held(), Glyphs());
+
+  if (c.cut >= 0) {
+    ASSERT_EQ(::truncate(path.c_str(), c.cut), 0);
   }
-  EXPECT_TRUE(notices.seen.empty());
+  if (c.touch) {
+    Bytes blanked = Glyphs();
+    std::fill(blanked.begin() + std::max<long>(c.cut, 1 << 20), blanked.end(), 0);
+    EXPECT_EQ(Held(), blanked);  // pages gone from under the mapping
+  }
+  if (c.grow > 0) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << std::string(size_t(c.grow), 'x');
+  } else if (c.grow < 0) {
+    ASSERT_EQ(::truncate(path.c_str(), off_t(size)), 0);
+  }
+
+  EXPECT_FALSE(FontStore.ReadAll());
+  EXPECT_EQ(notices.seen, ToldChanged("large.fnt"));
+  EXPECT_FALSE(FontStore.IsReading());
+  EXPECT_EQ(StateOf(FontStore), (StoreState{1, 256, 8, 16, true, true, false}));
+  EXPECT_EQ(Held(), small);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LargeFontChanges,
+    ::testing::Values(SizeChange{"cut_past_what_was_read", (3 << 20) + 100, false, 0},
+                      SizeChange{"cut_past_what_was_read_after_a_look", (3 << 20) + 100, true, 0},
+                      SizeChange{"cut_within_what_was_read", 1000, false, 0},
+                      SizeChange{"cut_to_nothing", 0, true, 0},
+                      SizeChange{"cut_to_a_glyph_short", off_t(TFontStore::MapAtBytes), false, 0},
+                      SizeChange{"grown_by_a_byte", -1, false, 1},
+                      SizeChange{"cut_after_a_look_and_grown_back", (3 << 20) + 100, true, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever shows the store's glyphs is told before memory it may still draw from goes: by then
+// the store holds what comes instead, and the old glyphs are still whole.
+struct GlyphsGoing {
+  const char* name;
+  // Done to the store while it reads large.fnt, in `folder`.
+  std::function<void(const std::string& folder, const std::string& file, TFontStore&)> act;
+  std::vector<bool> told;  // each telling: went back to the font before
+  int32_t countAfter;
+};
+
+class WatcherTold : public LargeFontTest, public ::testing::WithParamInterface<GlyphsGoing> {};
+
+TEST_P(WatcherTold, BeforeGlyphsGo) {
+  const GlyphsGoing& c = GetParam();
+  WriteBytes(dir / "small.fnt", RandomBytes(4096, 4));
+  ASSERT_TRUE(FontStore.Load((dir / "small.fnt").c_str(), 1));
+  ASSERT_TRUE(FontStore.Load(path.c_str(), 2));
+  ASSERT_TRUE(FontStore.ReadOn(1 << 20));
+  const uint8_t* shown = FontStore.Glyphs2Byte;
+  const Bytes read(bytes.begin(), bytes.begin() + (1 << 20));
+
+  std::vector<bool> told;
+  std::vector<bool> shownWhole;
+  std::vector<int32_t> heldCount;
+  SetGlyphsWatcher([&](bool wentBack) {
+    // The first telling takes the views off the old glyphs; read them through the old pointer
+    // then: memory already given back would end the test here.
+    if (told.empty()) shownWhole.push_back(std::equal(read.begin(), read.end(), shown));
+    told.push_back(wentBack);
+    heldCount.push_back(FontStore.Count);
+  });
+  c.act(dir.Path().string(), path, FontStore);
+  SetGlyphsWatcher(nullptr);
+
+  ASSERT_GE(told.size(), c.told.size());
+  EXPECT_EQ(std::vector<bool>(told.begin(), told.begin() + long(c.told.size())), c.told);
+  EXPECT_TRUE(shownWhole.front());
+  EXPECT_EQ(heldCount.front(), c.countAfter);
+  EXPECT_EQ(FontStore.Count, c.countAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WatcherTold,
+    ::testing::Values(
+        GlyphsGoing{"a_read_that_fails",
+                    [](const std::string& folder, const std::string&, TFontStore& store) {
+                      const int unreadable = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
+                      ASSERT_GE(::dup2(unreadable, store.MappedFile), 0);
+                      ::close(unreadable);
+                      EXPECT_FALSE(store.ReadAll());
+                    },
+                    {true},
+                    256},
+        GlyphsGoing{"a_file_cut_short",
+                    [](const std::string&, const std::string& file, TFontStore& store) {
+                      ASSERT_EQ(::truncate(file.c_str(), 2 << 20), 0);
+                      EXPECT_FALSE(store.ReadAll());
+                    },
+                    {true},
+                    256},
+        GlyphsGoing{"another_load",
+                    [](const std::string& folder, const std::string&, TFontStore& store) {
+                      EXPECT_TRUE(store.Load((folder + "/small.fnt").c_str(), 2));
+                    },
+                    {false},
+                    128},
+        GlyphsGoing{"a_held_font",
+                    [](const std::string&, const std::string&, TFontStore& store) {
+                      const Bytes glyph(32, 0xA5);
+                      EXPECT_TRUE(store.Hold(glyph.data(), 1, 2));
+                    },
+                    {false},
+                    1},
+        GlyphsGoing{
+            "clearing",
+            [](const std::string&, const std::string&, TFontStore& store) { store.Clear(); },
+            {false},
+            0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Also when another large font was opened while the first was still coming in: the font to
 // go back to is the last one wholly read.
@@ -395,10 +511,9 @@ TEST_F(LargeFontTest, ReadThatFailsGoesBackToTheFontBefore) {
 
     EXPECT_FALSE(FontStore.ReadAll());
     ASSERT_EQ(notices.seen.size(), 1u);
-    EXPECT_TRUE(notices.seen[0].starts_with(Notice(notice::CannotOpen))) << notices.seen[0];
-    // The cause the system gave for the read that failed.
-    EXPECT_TRUE(notices.seen[0].ends_with("파일을 끝까지 읽지 못했습니다: 폴더입니다."))
-        << notices.seen[0];
+    EXPECT_TRUE(notices.seen[0].starts_with(Notice(notice::NotReadToEnd))) << notices.seen[0];
+    // The file's name and the cause the system gave for the read that failed.
+    EXPECT_TRUE(notices.seen[0].ends_with("\nlarge.fnt: 폴더입니다.")) << notices.seen[0];
     EXPECT_FALSE(FontStore.IsReading());
     EXPECT_EQ(StateOf(FontStore), (StoreState{1, 256, 8, 16, true, true, false}));
     EXPECT_EQ(Held(), small);

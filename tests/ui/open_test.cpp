@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 
 #include "../common/watchdog.h"
@@ -33,6 +37,17 @@ Bytes FormatBytes(tesvirk::Format format, int width, int count) {
 }
 
 const char* const WrongFormat = notice::WrongFormat;
+
+const QString NotReadToEnd = QStringLiteral("파일을 끝까지 읽지 못했습니다.");
+
+// Swaps the descriptor a large font is read through for a folder's, as a disk that fails
+// part-way would.
+bool MakeUnreadable(const TempDir& dir) {
+  const int unreadable = ::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC);
+  const bool swapped = unreadable >= 0 && ::dup2(unreadable, FontStore.MappedFile) >= 0;
+  ::close(unreadable);
+  return swapped;
+}
 
 }  // namespace
 
@@ -68,6 +83,10 @@ class OpenTest : public QObject, WindowFixture {
     QTest::newRow("a raw file under the PSF entry") << "raw.psf" << -3 << 8 << 3 << WrongFormat;
     QTest::newRow("empty hex") << "empty.hex" << -4 << 8 << 5
                                << "파일에 온전한 글꼴이 하나도 없습니다.";
+    // /proc says the file is empty, then yields its text.
+    QTest::newRow("a file that changes while it is read")
+        << "/proc/self/status" << -5 << 8 << 3
+        << NotReadToEnd + QStringLiteral("\nstatus: 파일을 읽는 동안 파일이 바뀌었습니다.");
   }
 
   void formats() {
@@ -88,8 +107,9 @@ class OpenTest : public QObject, WindowFixture {
     }
     if (format == -3) bytes = RandomBytes(32 * 4, 5);
     QVERIFY(format < 0 || !bytes.empty());
-    const std::string path = Path(name.toStdString());
-    WriteBytes(path, bytes);
+    const bool elsewhere = name.startsWith('/');
+    const std::string path = elsewhere ? name.toStdString() : Path(name.toStdString());
+    if (!elsewhere) WriteBytes(path, bytes);
     bool kindAsked = false;
     window_->KindResponder = [&](int64_t, int) {
       kindAsked = true;
@@ -269,11 +289,7 @@ class OpenTest : public QObject, WindowFixture {
       QVERIFY(FontStore.IsReading());
       QCOMPARE(window_->Sb_Font->Glyphs().count, count);
       QCOMPARE(window_->Panel_FontNumber->text(), QString::number(count));
-      if (fails) {
-        const int unreadable = ::open(dir_->Path().c_str(), O_RDONLY | O_CLOEXEC);
-        QVERIFY(::dup2(unreadable, FontStore.MappedFile) >= 0);
-        ::close(unreadable);
-      }
+      if (fails) QVERIFY(MakeUnreadable(*dir_));
       QTRY_VERIFY_WITH_TIMEOUT(!FontStore.IsReading(), 10000);
       if (!fails) {
         QVERIFY(notices_->seen.empty());
@@ -282,7 +298,9 @@ class OpenTest : public QObject, WindowFixture {
         continue;
       }
       QCOMPARE(notices_->seen.size(), size_t{1});
-      QVERIFY(notices_->seen[0].starts_with(Notice(notice::CannotOpen)));
+      const QString told = QString::fromStdString(notices_->seen.front());
+      QVERIFY2(told.startsWith(QStringLiteral("알림|") + NotReadToEnd), qPrintable(told));
+      QVERIFY2(told.endsWith(QStringLiteral("\nlarge.Fnt: 폴더입니다.")), qPrintable(told));
       QCOMPARE(window_->Sb_Font->Glyphs().count, 60);
       QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("60"));
       QCOMPARE(window_->FontFileName(), Path("good.Fnt"));
@@ -292,6 +310,70 @@ class OpenTest : public QObject, WindowFixture {
       window_->Btn_SaveClick(nullptr);
       QCOMPARE(ReadBytes(Path("good.Fnt")), good_);
     }
+  }
+
+  // A large font whose read stops part-way, failing or finding its file changed, is off every
+  // view before the notice comes up: the window drawn again under the notice, larger, shows the
+  // font before with its details, and the notice names the file and why.
+  void readThatStopsGivesWayBeforeItsNotice_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("cause");
+    const QString changed = QStringLiteral("파일을 읽는 동안 파일이 바뀌었습니다.");
+    QTest::newRow("unreadable part-way") << "unreadable" << QString();
+    QTest::newRow("cut short") << "cut" << changed;
+    QTest::newRow("cut to nothing") << "emptied" << changed;
+    QTest::newRow("grown") << "grown" << changed;
+  }
+
+  void readThatStopsGivesWayBeforeItsNotice() {
+    QFETCH(QString, change);
+    QFETCH(QString, cause);
+    const Bytes large = RandomBytes(TFontStore::MapAtBytes + 16 * 3, 92);
+    WriteBytes(Path("large.Fnt"), large);
+    Accept(window_->Dial_Open, Path("good.Fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    Accept(window_->Dial_Open, Path("large.Fnt"), 1);
+    window_->Btn_LoadClick(nullptr);
+    QVERIFY(FontStore.IsReading());
+    if (change == "unreadable") QVERIFY(MakeUnreadable(*dir_));
+    if (change == "cut") QVERIFY(::truncate(Path("large.Fnt").c_str(), 1 << 20) == 0);
+    if (change == "emptied") QVERIFY(::truncate(Path("large.Fnt").c_str(), 0) == 0);
+    if (change == "grown") std::ofstream(Path("large.Fnt"), std::ios::app) << 'x';
+
+    // The application's own box, shown through the notice sink as in the program.
+    std::vector<QString> told;
+    const TNoticeSink log = SetNoticeSink([&](const char* caption, const char* text) {
+      told.push_back(QString::fromUtf8(text));
+      return Application->MessageBox(QString::fromUtf8(text), QString::fromUtf8(caption));
+    });
+    int64_t shownCount = -1;
+    QString shownNumber;
+    std::string shownFile;
+    OnNextModal([&](QWidget* modal) {
+      window_->resize(window_->size() + QSize(40, 30));
+      QApplication::processEvents();
+      window_->repaint();
+      shownCount = window_->Sb_Font->Glyphs().count;
+      shownNumber = window_->Panel_FontNumber->text();
+      shownFile = window_->FontFileName();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) box->button(QMessageBox::Ok)->click();
+    });
+    {
+      Watchdog watchdog("the notice", std::chrono::seconds(30));
+      QTRY_VERIFY_WITH_TIMEOUT(!FontStore.IsReading() && !told.empty(), 5000);
+    }
+    SetNoticeSink(log);
+
+    QCOMPARE(told.size(), size_t{1});
+    QVERIFY2(told.front().startsWith(NotReadToEnd), qPrintable(told.front()));
+    QVERIFY2(told.front().contains(QStringLiteral("\nlarge.Fnt: ")), qPrintable(told.front()));
+    if (!cause.isEmpty())
+      QCOMPARE(told.front(), NotReadToEnd + QStringLiteral("\nlarge.Fnt: ") + cause);
+    QCOMPARE(shownCount, 60);
+    QCOMPARE(shownNumber, QStringLiteral("60"));
+    QCOMPARE(shownFile, Path("good.Fnt"));
+    QCOMPARE(window_->Sb_Font->Glyphs().count, 60);
+    QVERIFY(std::equal(good_.begin(), good_.end(), window_->Sb_Font->Glyphs().bits));
   }
 
  private:

@@ -435,6 +435,58 @@ TEST_F(LargeFontTest, ThreeHundredMegabyteFontFromFirstGlyphToLast) {
   Quit();
 }
 
+// A font cut short by another program while it comes in, as a user may find it: a notice comes
+// up, the window resized under it is drawn again without a crash, and once the notice is read
+// the font before is back on screen.
+TEST_F(LargeFontTest, FontCutWhileItComesInGivesWayToTheFontBefore) {
+  const SparseFont before = MakeSparseFont(2, kMiB, {{0, kMiB}}, 76);
+  const SparseFont font = MakeSparseFont(2, 300 * kMiB, {{0, 4 * kMiB}}, 77);
+  const fs::path input = work_ / "large.Fnt";
+  ASSERT_EQ(WriteSparse(work_ / "before.Fnt", before), "");
+  ASSERT_EQ(WriteSparse(input, font), "");
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(LoadThroughDialog(2, (work_ / "before.Fnt").string()));
+  OffTheSheet();
+  ASSERT_NO_FATAL_FAILURE(WaitFirstScreen(before));
+
+  ASSERT_NO_FATAL_FAILURE(LoadThroughDialog(2, input.string()));
+  // The program keeps the file open while it reads it.
+  const auto reading = [&] {
+    std::error_code ignored;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(program_.Pid()) + "/fd", ignored))
+      if (fs::read_symlink(entry.path(), ignored) == input) return true;
+    return false;
+  };
+  if (!reading()) GTEST_SKIP() << "the whole font came in before it could be cut";
+  ASSERT_EQ(::truncate(input.c_str(), 100 * kMiB), 0) << std::strerror(errno);
+
+  const auto notice = session_.FindWindow(kNoticeTitle, kShowLimit);
+  ASSERT_TRUE(notice.has_value()) << "no notice after the cut" << Picture("no-notice")
+                                  << ProgramLogNote();
+  const int taller = windowRect_.height + 60;
+  ::XResizeWindow(session_.Raw(), window_, static_cast<unsigned>(windowRect_.width),
+                  static_cast<unsigned>(taller));
+  ::XFlush(session_.Raw());
+  EXPECT_TRUE(xsession::WaitFor(
+      [&] {
+        const auto rect = session_.ScreenRect(window_);
+        return rect && rect->height == taller;
+      },
+      kReactLimit))
+      << "the window was not resized" << Picture("resize");
+  std::this_thread::sleep_for(Millis(300));
+  ASSERT_TRUE(program_.Running()) << "the program ended while the notice was up"
+                                  << ProgramLogNote();
+
+  ASSERT_NO_FATAL_FAILURE(DismissNotice("the cut"));
+  EXPECT_TRUE(
+      xsession::WaitFor([&] { return FirstRowsAt(before).has_value(); }, kReactLimit, Millis(50)))
+      << "the font before is not back" << Picture("font-before");
+  Quit();
+}
+
 // The largest font: 2 GiB - 1 bytes of 8 x 16 glyphs, 15 bytes over.
 TEST_F(LargeFontTest, TwoGigabyteFontReachesItsLastGlyph) {
   int64_t available = 0;
