@@ -83,8 +83,12 @@ Words MainWords(const Problem& problem) {
     case Status::CodePageNeeds256Glyphs:
       return {"a code page maps exactly 256 glyphs", "코드 페이지는 정확히 256자에 씁니다"};
     case Status::BadLayout:
+      if (problem.detail.empty())
+        return {"the layout text is not valid", "배치 글이 올바르지 않습니다"};
       return {"the layout text is not valid at \"{}\"", "배치 글이 \"{}\"에서 올바르지 않습니다"};
     case Status::LayoutDoesNotFit:
+      if (problem.detail.empty())
+        return {"the layout does not fit the file", "배치가 파일에 맞지 않습니다"};
       return {"the layout does not fit the file: {}", "배치가 파일에 맞지 않습니다: {}"};
     case Status::WidenedGlyphs:
       if (problem.about != Detail::Count)

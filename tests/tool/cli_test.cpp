@@ -246,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 1,
                 "{\"file\":\"tall.psf\",\"size\":96,\"glyphs_8x16\":6,\"tail_8x16\":0,"
-                "\"glyphs_16x16\":3,\"tail_16x16\":0,\"suggests\":null,\"format\":\"PSF2\","
+                "\"glyphs_16x16\":3,\"tail_16x16\":0,\"suggests\":null,\"suggestions\":null,"
+                "\"format\":\"PSF2\","
                 "\"gzip\":false,\"glyphs\":2,\"width\":8,\"height\":32,\"readable\":false}\n",
                 false,
                 "tesvirk-tool: tall.psf: "},

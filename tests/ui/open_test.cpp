@@ -85,8 +85,7 @@ class OpenTest : public QObject, WindowFixture {
                                << "파일에 온전한 글꼴이 하나도 없습니다.";
     // /proc says the file is empty, then yields its text.
     QTest::newRow("a file that changes while it is read")
-        << "/proc/self/status" << -5 << 8 << 3
-        << NotReadToEnd + QStringLiteral("\nstatus: 파일을 읽는 동안 파일이 바뀌었습니다.");
+        << "/proc/self/status" << -5 << 8 << 3 << NotReadToEnd;
   }
 
   void formats() {
