@@ -12,6 +12,8 @@ namespace tesvirk {
 
 // The height of the design's two kinds (8 x 16 and 16 x 16), and of a font made by default.
 constexpr int32_t GlyphRows = 16;
+// The largest cell, pixels each way.
+constexpr int32_t MaxCellSide = 64;
 constexpr uint32_t NoCode = 0xFFFFFFFFu;
 constexpr uint32_t LastCode = 0x10FFFF;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../common/files.h"
+#include "../common/raw_reference.h"
 #include "Byte_source.h"
 #include "Raw_layout.h"
 
@@ -24,26 +25,6 @@ RawLayout Parsed(const std::string& text) {
   return layout;
 }
 
-// Where pixel (x, y) of a glyph lies in its stored bytes, worked out one pixel at a time from
-// the description of each arrangement, independently of the code under test.
-struct BitPlace {
-  size_t byte;
-  int32_t bit;
-};
-BitPlace PlaceOf(const RawLayout& layout, int32_t x, int32_t y) {
-  if (!layout.cols) {
-    const size_t rowBytes = static_cast<size_t>((layout.width + 7) / 8);
-    return {y * rowBytes + x / 8, layout.lsb ? x % 8 : 7 - x % 8};
-  }
-  const size_t page = static_cast<size_t>(y / 8);
-  const size_t columnBytes = static_cast<size_t>((layout.height + 7) / 8);
-  const size_t byte = layout.pages ? page * layout.width + x : x * columnBytes + page;
-  return {byte, layout.msb ? 7 - y % 8 : y % 8};
-}
-bool StoredInk(const RawLayout& layout, const uint8_t* stored, int32_t x, int32_t y) {
-  const BitPlace place = PlaceOf(layout, x, y);
-  return ((stored[place.byte] >> place.bit) & 1) != (layout.inverse ? 1 : 0);
-}
 bool ValueInk(int32_t width, const uint8_t* rows, int32_t x, int32_t y) {
   return (rows[static_cast<size_t>(y) * ((width + 7) / 8) + x / 8] >> (7 - x % 8)) & 1;
 }
