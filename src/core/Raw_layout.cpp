@@ -396,11 +396,13 @@ Problem WriteRawLayout(const Font& font, const RawLayout& layout, std::span<cons
     if (glyphs > fitted.count) {
       return Fail(Status::TooManyGlyphs, "count " + std::to_string(fitted.count));
     }
-    // The sizes are checked before they are multiplied: a layout may name any offset.
+    // The sizes are checked before they are multiplied: a layout may name any offset and, for
+    // a single glyph, any stride.
     const uint64_t stride = static_cast<uint64_t>(fitted.Stride());
     const uint64_t limit = uint64_t{1} << 40;
+    const uint64_t after = static_cast<uint64_t>(fitted.count) - 1;
     if (fitted.offset < 0 || fitted.stride < 0 || static_cast<uint64_t>(fitted.offset) > limit ||
-        stride > limit || static_cast<uint64_t>(fitted.count) > limit / stride) {
+        (after > 0 && stride > limit / after)) {
       return Fail(Status::TooLarge, {});
     }
     const uint64_t size = static_cast<uint64_t>(fitted.offset) +

@@ -95,6 +95,22 @@ TEST(Hex, OneCodeOnTwoGlyphsKeepsTheFirstAndWarns) {
   EXPECT_EQ(warnings[0].line, 2);
 }
 
+// Hex holds 8 x 16 and 16 x 16 only; other cells are refused, naming them.
+TEST(Hex, RefusesCellsOtherThan8x16And16x16NamingThem) {
+  for (const auto& [width, height] : {std::pair{8, 14}, {12, 16}, {16, 32}, {24, 24}}) {
+    Font font;
+    font.cellWidth = width;
+    font.cellHeight = height;
+    font.bits.assign(font.GlyphBytes() * 2, 0);
+    Bytes out{1, 2};
+    Warnings warnings;
+    const Problem problem = WriteFont(font, Format::Hex, {}, out, warnings);
+    EXPECT_EQ(problem.status, Status::BadGlyph);
+    EXPECT_EQ(problem.detail,
+              std::to_string(width) + "x" + std::to_string(height) + "; hex takes 8x16 and 16x16");
+  }
+}
+
 // ---- BDF ----
 
 // A BDF font of one bounding box and the characters given, each "STARTCHAR ... ENDCHAR" less

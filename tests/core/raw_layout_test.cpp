@@ -296,6 +296,14 @@ TEST(RawLayout, ReadsAndWritesOnlyWhatTheFileAndFontHold) {
             Status::TooManyGlyphs);
   EXPECT_EQ(tesvirk::WriteRawLayout(Font{}, Parsed("8x16"), {}, out).status, Status::EmptyFont);
   EXPECT_EQ(out, Bytes{1});
+  // One glyph needs no room for the stride after it, however large.
+  Font one;
+  one.bits.assign(16, 0xAA);
+  ASSERT_FALSE(tesvirk::WriteRawLayout(one, Parsed("8x16,stride=0x4000000000000"), {}, out));
+  EXPECT_EQ(out, one.bits);
+  EXPECT_EQ(
+      tesvirk::WriteRawLayout(one, Parsed("8x16,count=3,stride=0x4000000000000"), {}, out).status,
+      Status::TooLarge);
   // A count past the font's leaves blank cells, set bits where the ink is clear.
   ASSERT_FALSE(tesvirk::WriteRawLayout(font, Parsed("8x16,count=8,inverse"), {}, out));
   ASSERT_EQ(out.size(), 128u);

@@ -202,3 +202,37 @@ TEST(LayoutCompose, ReadsTheJamoFontWhereTheLayoutSays) {
 }
 
 }  // namespace
+
+namespace {
+
+// A console font of 8 x 14 is drawn and converted at its own size; -k asks for the design's
+// 8 x 16 cell, which it sits in centred, as the window shows it.
+TEST(LayoutStandard, FontsKeepTheirOwnSizeUnlessAKindIsAsked) {
+  TempDir dir;
+  const Bytes glyphs = RandomBytes(256 * 14, 8);
+  Bytes psf = {0x36, 0x04, 0, 14};
+  psf.insert(psf.end(), glyphs.begin(), glyphs.end());
+  WriteBytes(dir / "ega.psf", psf);
+
+  ToolResult result = RunTool({"sheet", "ega.psf", "sheet.png"}, dir);
+  ASSERT_EQ(result.status, 0) << result.err;
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(dir / "sheet.png")));
+  EXPECT_EQ(image.size(), QSize(48 * 8, 6 * 14));
+
+  result = RunTool({"convert", "ega.psf", "--to", "8x14", "ega.bin"}, dir);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadBytes(dir / "ega.bin"), glyphs);
+
+  result = RunTool({"convert", "-k", "1", "ega.psf", "ega.Fnt"}, dir);
+  ASSERT_EQ(result.status, 0) << result.err;
+  Bytes centred(256 * 16, 0);
+  for (size_t n = 0; n < 256; ++n)
+    std::copy(glyphs.begin() + n * 14, glyphs.begin() + (n + 1) * 14, centred.begin() + n * 16 + 1);
+  EXPECT_EQ(ReadBytes(dir / "ega.Fnt"), centred);
+
+  result = RunTool({"info", "ega.psf"}, dir);
+  EXPECT_NE(result.out.find(", 256 glyphs, 8x14, no code points"), std::string::npos) << result.out;
+}
+
+}  // namespace
