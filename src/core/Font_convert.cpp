@@ -209,7 +209,9 @@ Problem MakeRaw(const Font& source, const RawOptions& options, Font& raw, RawRep
       // Between cells of two widths only the row bytes the narrower has move; a glyph is never
       // wider than the cell it goes to, so what falls off is blank.
       const size_t moved = static_cast<size_t>(std::min(result.RowBytes(), source.RowBytes()));
-      const uint8_t mask = static_cast<uint8_t>(0xFF00 >> (cellWidth - 8 * (moved - 1)));
+      const int32_t lastBits =
+          std::min<int32_t>(8, cellWidth - 8 * static_cast<int32_t>(moved - 1));
+      const uint8_t mask = static_cast<uint8_t>(0xFF00 >> lastBits);
       for (int32_t row = 0; row < result.cellHeight; ++row) {
         std::copy(from + row * source.RowBytes(), from + row * source.RowBytes() + moved,
                   to + row * result.RowBytes());
