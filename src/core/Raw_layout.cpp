@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tesvirk {
 namespace {
@@ -66,12 +71,37 @@ inline size_t ColumnByte(const RawLayout& layout, int32_t x, int32_t page) {
 void FlipRun(const uint8_t* in, uint8_t* out, size_t bytes, bool lsb, bool inverse) {
   const uint64_t flip = inverse ? ~uint64_t{0} : 0;
   size_t i = 0;
-  for (; i + 8 <= bytes; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, in + i, 8);
-    if (lsb) word = ReverseBytes(word);
-    word ^= flip;
-    std::memcpy(out + i, &word, 8);
+#ifdef __SSE2__
+  if (lsb) {
+    const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0F);
+    const __m128i ink = _mm_set1_epi8(inverse ? -1 : 0);
+    // Shifting 16-bit lanes moves bits across bytes, but only into places the masks clear.
+    for (; i + 16 <= bytes; i += 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      x = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 1), m1),
+                       _mm_slli_epi16(_mm_and_si128(x, m1), 1));
+      x = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 2), m2),
+                       _mm_slli_epi16(_mm_and_si128(x, m2), 2));
+      x = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 4), m4),
+                       _mm_slli_epi16(_mm_and_si128(x, m4), 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(x, ink));
+    }
+  }
+#endif
+  if (lsb) {
+    for (; i + 8 <= bytes; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, in + i, 8);
+      word = ReverseBytes(word) ^ flip;
+      std::memcpy(out + i, &word, 8);
+    }
+  } else {
+    for (; i + 8 <= bytes; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, in + i, 8);
+      word ^= flip;
+      std::memcpy(out + i, &word, 8);
+    }
   }
   for (; i < bytes; ++i) {
     const uint8_t byte = lsb ? Reversed[in[i]] : in[i];
@@ -88,6 +118,138 @@ void ClearPadding(uint8_t* rows, int32_t width, size_t rowCount) {
   for (size_t row = 0; row < rowCount; ++row, last += rowBytes)
     *last &= mask;
 }
+
+// Each bit of a column byte moved to the top bit of the byte of its row: byte j of the result
+// is row j, little end first, for column bytes with row j in bit j (Low) or 7 - j (High).
+constexpr std::array<uint64_t, 256> Spread(bool high) {
+  std::array<uint64_t, 256> table{};
+  for (int32_t v = 0; v < 256; ++v) {
+    uint64_t spread = 0;
+    for (int32_t j = 0; j < 8; ++j) {
+      if (v & (1 << (high ? 7 - j : j))) spread |= uint64_t{0x80} << (8 * j);
+    }
+    table[static_cast<size_t>(v)] = spread;
+  }
+  return table;
+}
+constexpr std::array<uint64_t, 256> SpreadLow = Spread(false);
+constexpr std::array<uint64_t, 256> SpreadHigh = Spread(true);
+
+// A glyph stored by columns, read as 8 x 8 blocks whose byte places are worked out once for a
+// whole font.
+class ColumnReader {
+ public:
+  explicit ColumnReader(const RawLayout& layout)
+      : spread_(layout.msb ? SpreadHigh.data() : SpreadLow.data()),
+        rowBytes_((layout.width + 7) / 8),
+        flip_(layout.inverse ? ~uint64_t{0} : 0) {
+    const int32_t pagesDown = (layout.height + 7) / 8;
+    for (int32_t page = 0; page < pagesDown; ++page) {
+      for (int32_t k = 0; k < rowBytes_; ++k) {
+        Block block;
+        // Columns past the width read the block's first one: their bits land in padding,
+        // which the mask clears.
+        for (int32_t i = 0; i < 8; ++i) {
+          const int32_t x = 8 * k + i < layout.width ? 8 * k + i : 8 * k;
+          block.from[i] = static_cast<uint32_t>(ColumnByte(layout, x, page));
+        }
+        block.to = static_cast<uint32_t>(8 * page * rowBytes_ + k);
+        block.rows = std::min(8, layout.height - 8 * page);
+        block.mask = RowMask(layout.width, k);
+        blocks_.push_back(block);
+      }
+    }
+  }
+
+  void Read(const uint8_t* stored, uint8_t* rows) const {
+    for (const Block& block : blocks_) {
+      uint64_t acc = 0;
+      for (int32_t i = 0; i < 8; ++i)
+        acc |= spread_[stored[block.from[i]]] >> i;
+      acc ^= flip_;
+      uint8_t* out = rows + block.to;
+      if (rowBytes_ == 1 && block.rows == 8 && std::endian::native == std::endian::little) {
+        acc &= block.mask * uint64_t{0x0101010101010101};
+        std::memcpy(out, &acc, 8);
+        continue;
+      }
+      for (int32_t j = 0; j < block.rows; ++j, out += rowBytes_) {
+        *out = static_cast<uint8_t>(acc >> (8 * j)) & block.mask;
+      }
+    }
+  }
+
+ private:
+  struct Block {
+    uint32_t from[8];
+    uint32_t to;
+    int32_t rows;
+    uint8_t mask;
+  };
+  const uint64_t* spread_;
+  int32_t rowBytes_;
+  uint64_t flip_;
+  std::vector<Block> blocks_;
+};
+
+#ifdef __SSE2__
+// Reverses the order of the bytes in each half of `x`.
+inline __m128i ReverseHalves(__m128i x) {
+  x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0x1B), 0x1B);
+  return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+}
+
+// The design's cells stored by columns: the column bytes of each page gathered into one
+// register, columns 7 to 0 in each half, so that one movemask takes out a row's bits in the
+// value's order. False for other cells.
+bool ReadColumns16(const RawLayout& layout, const uint8_t* first, size_t stride, size_t count,
+                   uint8_t* out) {
+  if (layout.height != 16 || (layout.width != 8 && layout.width != 16)) return false;
+  const bool wide = layout.width == 16;
+  const uint16_t flip = layout.inverse ? 0xFFFF : 0;
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  for (size_t n = 0; n < count; ++n, first += stride) {
+    // Wide: one register a page, columns 0 to 15. Narrow: page 0 then page 1 in one.
+    __m128i pages[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+    if (wide) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16));
+      if (layout.pages) {
+        pages[0] = a;
+        pages[1] = b;
+      } else {
+        pages[0] = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+        pages[1] = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+      }
+      pages[1] = ReverseHalves(pages[1]);
+    } else {
+      pages[0] = layout.pages ? a
+                              : _mm_unpacklo_epi64(
+                                    _mm_packus_epi16(_mm_and_si128(a, low), _mm_setzero_si128()),
+                                    _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_setzero_si128()));
+    }
+    pages[0] = ReverseHalves(pages[0]);
+    uint8_t* glyph = out + n * (wide ? 32 : 16);
+    for (int32_t j = 0; j < 8; ++j) {
+      const __m128i shift = _mm_cvtsi32_si128(layout.msb ? j : 7 - j);
+      const uint16_t top =
+          static_cast<uint16_t>(_mm_movemask_epi8(_mm_sll_epi16(pages[0], shift)) ^ flip);
+      if (wide) {
+        const uint16_t bottom =
+            static_cast<uint16_t>(_mm_movemask_epi8(_mm_sll_epi16(pages[1], shift)) ^ flip);
+        glyph[2 * j] = static_cast<uint8_t>(top);
+        glyph[2 * j + 1] = static_cast<uint8_t>(top >> 8);
+        glyph[16 + 2 * j] = static_cast<uint8_t>(bottom);
+        glyph[16 + 2 * j + 1] = static_cast<uint8_t>(bottom >> 8);
+      } else {
+        glyph[j] = static_cast<uint8_t>(top);
+        glyph[8 + j] = static_cast<uint8_t>(top >> 8);
+      }
+    }
+  }
+  return true;
+}
+#endif
 
 void DecodeColumns(const RawLayout& layout, const uint8_t* stored, uint8_t* rows) {
   const int32_t rowBytes = (layout.width + 7) / 8;
@@ -348,8 +510,15 @@ Problem ReadRawLayout(std::span<const uint8_t> file, const RawLayout& layout, Fo
       result.bits.resize(count * value);
       uint8_t* out = result.bits.data();
       if (fitted.cols) {
-        for (size_t n = 0; n < count; ++n) {
-          DecodeGlyph(fitted, first + n * stride, out + n * value);
+#ifdef __SSE2__
+        const bool done = ReadColumns16(fitted, first, stride, count, out);
+#else
+        const bool done = false;
+#endif
+        if (!done) {
+          const ColumnReader reader(fitted);
+          for (size_t n = 0; n < count; ++n)
+            reader.Read(first + n * stride, out + n * value);
         }
       } else if (stride == glyph) {
         FlipRun(first, out, count * glyph, fitted.lsb, fitted.inverse);
