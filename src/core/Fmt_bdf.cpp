@@ -237,7 +237,8 @@ Problem WriteBdf(const Font& font, std::vector<uint8_t>& out, Warnings& warnings
   // The baseline sits an eighth of the cell up from its bottom, as 2 in a 16-row cell.
   const int64_t height = font.cellHeight;
   const int64_t descent = height / 8;
-  out.reserve(codes.size() * (50 + static_cast<size_t>(height) * 3 * font.RowBytes()) + 1024);
+  out.reserve(codes.size() * (100 + static_cast<size_t>(height) * (2 * font.RowBytes() + 1)) +
+              1024);
   TextOut text(out);
   text << "STARTFONT 2.1\n"
        << "FONT -Tesvirk-Fixed-Medium-R-Normal--" << height << '-' << height * 10 << "-72-72-"
@@ -264,15 +265,21 @@ Problem WriteBdf(const Font& font, std::vector<uint8_t>& out, Warnings& warnings
        << "FONT_DESCENT " << descent << "\n"
        << "ENDPROPERTIES\n"
        << "CHARS " << static_cast<int64_t>(codes.size()) << '\n';
+  // What follows ENCODING for each width a glyph can have: at the cell's height to the em,
+  // SWIDTH is the advance in thousandths of the em.
+  std::vector<std::string> metrics(static_cast<size_t>(MaxCellSide) + 1);
+  for (int64_t width = 0; width <= MaxCellSide; ++width) {
+    const std::string w = std::to_string(width);
+    metrics[static_cast<size_t>(width)] =
+        "\nSWIDTH " + std::to_string(width * 1000 / height) + " 0\nDWIDTH " + w + " 0\nBBX " + w +
+        ' ' + std::to_string(height) + " 0 " + std::to_string(-descent) + "\nBITMAP\n";
+  }
   for (const Mapping& m : codes) {
     const int32_t width = font.Width(m.glyph);
     const uint8_t* glyph = font.Glyph(m.glyph);
-    // At the cell's height to the em, SWIDTH is the advance in thousandths of the em.
     text << "STARTCHAR U+";
-    text.Hex(m.code, 4) << "\nENCODING " << int64_t{m.code} << "\nSWIDTH "
-                        << int64_t{width} * 1000 / height << " 0\nDWIDTH " << int64_t{width}
-                        << " 0\nBBX " << int64_t{width} << ' ' << height << " 0 " << -descent
-                        << "\nBITMAP\n";
+    text.Hex(m.code, 4) << "\nENCODING " << int64_t{m.code}
+                        << metrics[static_cast<size_t>(std::clamp(width, 0, MaxCellSide))];
     for (int32_t row = 0; row < font.cellHeight; ++row)
       text.HexBytes(glyph + row * font.RowBytes(), static_cast<size_t>((width + 7) / 8)) << '\n';
     text << "ENDCHAR\n";
