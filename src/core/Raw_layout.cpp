@@ -11,6 +11,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <tmmintrin.h>
+#define TESVIRK_SSSE3 1
+#endif
 
 namespace tesvirk {
 namespace {
@@ -68,9 +72,43 @@ inline size_t ColumnByte(const RawLayout& layout, int32_t x, int32_t page) {
 
 // Row bytes from stored ones that differ only by bit order and ink: the whole run at once,
 // eight bytes a step.
+#ifdef TESVIRK_SSSE3
+// Reversed bit order by a nibble table, 16 bytes a step, on processors that have SSSE3 (nearly
+// all that run this); returns how many bytes it did.
+__attribute__((target("ssse3"))) size_t ReverseRunSsse3(const uint8_t* in, uint8_t* out,
+                                                        size_t bytes, bool inverse) {
+  const __m128i lowNibble = _mm_set1_epi8(0x0F);
+  // Nibble n reversed, in the high nibble and in the low one.
+  static constexpr uint8_t Reversed4High[16] = {0x00, 0x80, 0x40, 0xC0, 0x20, 0xA0, 0x60, 0xE0,
+                                                0x10, 0x90, 0x50, 0xD0, 0x30, 0xB0, 0x70, 0xF0};
+  static constexpr uint8_t Reversed4Low[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE,
+                                               0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Reversed4High));
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Reversed4Low));
+  const __m128i ink = _mm_set1_epi8(inverse ? -1 : 0);
+  size_t i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i r =
+        _mm_or_si128(_mm_shuffle_epi8(high, _mm_and_si128(x, lowNibble)),
+                     _mm_shuffle_epi8(low, _mm_and_si128(_mm_srli_epi16(x, 4), lowNibble)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(r, ink));
+  }
+  return i;
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
 void FlipRun(const uint8_t* in, uint8_t* out, size_t bytes, bool lsb, bool inverse) {
   const uint64_t flip = inverse ? ~uint64_t{0} : 0;
   size_t i = 0;
+#ifdef TESVIRK_SSSE3
+  if (lsb && HasSsse3()) i = ReverseRunSsse3(in, out, bytes, inverse);
+#endif
 #ifdef __SSE2__
   if (lsb) {
     const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0F);
@@ -524,8 +562,13 @@ Problem ReadRawLayout(std::span<const uint8_t> file, const RawLayout& layout, Fo
         FlipRun(first, out, count * glyph, fitted.lsb, fitted.inverse);
         ClearPadding(out, fitted.width, count * fitted.height);
       } else {
-        for (size_t n = 0; n < count; ++n) {
-          FlipRun(first + n * stride, out + n * glyph, glyph, fitted.lsb, fitted.inverse);
+        if (!fitted.lsb && !fitted.inverse) {
+          for (size_t n = 0; n < count; ++n)
+            std::memcpy(out + n * glyph, first + n * stride, glyph);
+        } else {
+          for (size_t n = 0; n < count; ++n) {
+            FlipRun(first + n * stride, out + n * glyph, glyph, fitted.lsb, fitted.inverse);
+          }
         }
         ClearPadding(out, fitted.width, count * fitted.height);
       }
