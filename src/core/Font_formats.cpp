@@ -89,6 +89,8 @@ void GlyphCollector::Finish(Font& font, bool byCode, int32_t cellWidth) {
       std::any_of(widths_.begin(), widths_.end(), [&](uint8_t w) { return w != cellWidth; });
   if (mixed) result.widths = std::move(widths_);
   const size_t rowBytes = static_cast<size_t>(result.RowBytes());
+  // A cell wider than every glyph (a BDF's bounding box) may need more bytes than were kept.
+  Widen(result.RowBytes());
   if (rowBytes == static_cast<size_t>(rowBytes_)) {
     result.bits = std::move(bits_);
   } else if (rowBytes == 1 && rowBytes_ == 2) {

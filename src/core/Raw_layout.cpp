@@ -70,8 +70,6 @@ inline size_t ColumnByte(const RawLayout& layout, int32_t x, int32_t page) {
                             static_cast<size_t>(page);
 }
 
-// Row bytes from stored ones that differ only by bit order and ink: the whole run at once,
-// eight bytes a step.
 #ifdef TESVIRK_SSSE3
 // Reversed bit order by a nibble table, 16 bytes a step, on processors that have SSSE3 (nearly
 // all that run this); returns how many bytes it did.
@@ -103,6 +101,8 @@ bool HasSsse3() {
 }
 #endif
 
+// Row bytes from stored ones that differ only by bit order and ink: the whole run at once,
+// 16 or 8 bytes a step.
 void FlipRun(const uint8_t* in, uint8_t* out, size_t bytes, bool lsb, bool inverse) {
   const uint64_t flip = inverse ? ~uint64_t{0} : 0;
   size_t i = 0;
@@ -147,7 +147,7 @@ void FlipRun(const uint8_t* in, uint8_t* out, size_t bytes, bool lsb, bool inver
   }
 }
 
-// Clears the padding bits of every row of `glyphs` glyphs held one after another.
+// Clears the padding bits of `rowCount` rows of the value's layout held one after another.
 void ClearPadding(uint8_t* rows, int32_t width, size_t rowCount) {
   if (width % 8 == 0) return;
   const size_t rowBytes = static_cast<size_t>((width + 7) / 8);

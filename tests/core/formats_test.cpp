@@ -199,6 +199,22 @@ TEST(Bdf, FontsAreReadAtTheirOwnSize) {
   EXPECT_EQ(back.cellHeight, 40);
 }
 
+// A bounding box made wider after the first glyph widens the cell, every glyph kept whole.
+TEST(Bdf, ABoxWidenedLaterWidensTheCell) {
+  std::string text = Bdf("8 16 0 -2", {Char(65, "8 16 0 -2", Rows16())});
+  text.insert(text.find("ENDFONT"), "FONTBOUNDINGBOX 60 16 0 -2\n");
+  const Font font = ReadOk(BytesOf(text), Format::Bdf);
+  EXPECT_EQ(font.cellWidth, 60);
+  EXPECT_EQ(font.widths, (std::vector<uint8_t>{8}));
+  ASSERT_EQ(font.Count(), 1);
+  const Font narrow =
+      ReadOk(BytesOf(Bdf("8 16 0 -2", {Char(65, "8 16 0 -2", Rows16())})), Format::Bdf);
+  for (int row = 0; row < 16; ++row) {
+    EXPECT_EQ(font.Glyph(0)[row * 8], narrow.Glyph(0)[row]) << row;
+    EXPECT_EQ(Bytes(font.Glyph(0) + row * 8 + 1, font.Glyph(0) + row * 8 + 8), Bytes(7, 0));
+  }
+}
+
 TEST(Bdf, NarrowGlyphsStayNarrowThroughBdfAndHex) {
   const std::string hex = "0041:" + Digits('3', 32) + "\n" + "AC00:" + Digits('C', 64) + "\n";
   const Font font = ReadOk(BytesOf(hex), Format::Hex);
