@@ -46,6 +46,12 @@ const std::vector<uint8_t>& Written(Format format, int32_t cellWidth) {
   return entry->second;
 }
 
+tesvirk::ReadOptions RawOf(int32_t cellWidth) {
+  tesvirk::ReadOptions options;
+  options.rawCellWidth = cellWidth;
+  return options;
+}
+
 void SetCounters(benchmark::State& state, int32_t cellWidth) {
   const Font& font = TestFont(cellWidth);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -71,7 +77,7 @@ void Read(benchmark::State& state) {
   for (auto _ : state) {
     Font font;
     tesvirk::Warnings warnings;
-    if (tesvirk::ReadFont(file, format, {cellWidth}, font, warnings)) std::abort();
+    if (tesvirk::ReadFont(file, format, RawOf(cellWidth), font, warnings)) std::abort();
     benchmark::DoNotOptimize(font.bits.data());
   }
   SetCounters(state, cellWidth);
@@ -100,7 +106,7 @@ void ReadToRaw(benchmark::State& state) {
     Font font, raw;
     tesvirk::Warnings warnings;
     tesvirk::RawReport report;
-    if (tesvirk::ReadFont(file, format, {cellWidth}, font, warnings) ||
+    if (tesvirk::ReadFont(file, format, RawOf(cellWidth), font, warnings) ||
         tesvirk::MakeRaw(font, {}, raw, report))
       std::abort();
     benchmark::DoNotOptimize(raw.bits.data());

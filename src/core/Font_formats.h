@@ -12,6 +12,7 @@
 
 #include "File_io.h"
 #include "Font_value.h"
+#include "Raw_layout.h"
 
 namespace tesvirk {
 
@@ -29,11 +30,14 @@ Format SniffFormat(std::span<const uint8_t> data);
 constexpr size_t MaxUnpackedBytes = size_t{128} << 20;
 
 struct ReadOptions {
-  // The cell width of raw data, 8 or 16; raw data does not say.
+  // The cell width of raw data, 8 or 16 rows of 16; raw data does not say.
   int32_t rawCellWidth = 16;
   // gzip data that unpacks to more is refused as too large. Only the fuzz targets lower it, so
   // that a small input cannot spend its time unpacking megabytes.
   size_t unpackLimit = MaxUnpackedBytes;
+  // Any other raw layout, in place of rawCellWidth. A layout that does not fit the data is
+  // LayoutDoesNotFit.
+  std::optional<RawLayout> rawLayout;
 };
 
 // Reads `data` (gzip-compressed PSF included) as `format` into `font`. On failure the Problem

@@ -12,6 +12,8 @@ namespace tesvirk {
 
 // The height of the design's two kinds (8 x 16 and 16 x 16), and of a font made by default.
 constexpr int32_t GlyphRows = 16;
+// The largest cell, pixels each way.
+constexpr int32_t MaxCellSide = 64;
 constexpr uint32_t NoCode = 0xFFFFFFFFu;
 constexpr uint32_t LastCode = 0x10FFFF;
 
@@ -30,7 +32,7 @@ enum class Status {
   Truncated,      // the data ends before its header says it does
   BadHeader,      // a magic number, version or size that cannot be
   BadSyntax,      // a line of text that is not of the format (BDF, hex)
-  BadGlyph,       // a glyph that does not fit a 16-row cell of 8 or 16 pixels
+  BadGlyph,       // a glyph that does not fit its cell, or a cell past 64 x 64
   BadCode,        // a code point past U+10FFFF or negative
   DuplicateCode,  // warning: one code point on two different glyphs; the first is kept
   ShortGlyphs,    // warning: glyphs shorter than 16 rows were centred in the cell
@@ -94,6 +96,21 @@ enum class Detail {
   Psf1,             // PSF1, which is read and never written
   Layout,           // a Hangul jamo layout; `detail` its name
   Latin,            // a Latin companion of 256 8x16 glyphs in code page 437 order
+  HexCell,          // hex holds 8x16 and 16x16 only; `detail` the font's "WxH"
+  // Raw layouts. Where two values are given, `detail` holds them as "A|B".
+  LayoutItem,       // `detail` the item of layout text that cannot be read
+  LayoutTwice,      // `detail` an item given twice
+  LayoutLsbCols,    // lsb together with cols
+  LayoutNeedsCols,  // msb or pages without cols
+  LayoutWidth,      // `detail` a cell width past 1 to 64
+  LayoutHeight,     // `detail` a cell height past 1 to 64
+  LayoutStride,     // `detail` "stride|glyph bytes": a stride below a glyph
+  LayoutCount,      // `detail` "count|glyphs the file holds"
+  LayoutEmptyFile,  // the file has no bytes
+  LayoutOffset,     // `detail` "offset|file bytes": an offset at or past the file's end
+  LayoutRoom,       // `detail` "offset|bytes left|glyph bytes": too little after the offset
+  LayoutCell,       // `detail` "layout cell|font cell": the font's cell is not the layout's
+  LayoutHolds,      // `detail` how many glyphs the layout holds, fewer than the font's
 };
 
 // What went wrong, with the details a message needs. Unknown details stay at their defaults.

@@ -12,10 +12,22 @@ struct Words {
   std::string_view ko;
 };
 
-// The text of `language`, with "{}" standing for `value`.
+// The text of `language`, with "{}" standing for `value`; where the words hold several, for the
+// parts of `value` between '|' in turn.
 std::string Say(const Words& words, Language language, const std::string& value = {}) {
   std::string text(language == Language::Korean ? words.ko : words.en);
-  if (const size_t at = text.find("{}"); at != std::string::npos) text.replace(at, 2, value);
+  size_t places = 0;
+  for (size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at + 2))
+    ++places;
+  size_t from = 0;
+  for (size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at)) {
+    const size_t bar = places > 1 ? value.find('|', from) : std::string::npos;
+    const std::string part =
+        value.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+    from = bar == std::string::npos ? value.size() : bar + 1;
+    text.replace(at, 2, part);
+    at += part.size();
+  }
   return text;
 }
 
@@ -50,8 +62,7 @@ Words MainWords(const Problem& problem) {
     case Status::BadSyntax:
       return {"a line is not of the file's format", "형식에 맞지 않는 줄이 있습니다"};
     case Status::BadGlyph:
-      return {"a glyph does not fit a 16-row cell of 8 or 16 pixels",
-              "8 또는 16픽셀 너비, 16줄 칸에 맞지 않는 글자가 있습니다"};
+      return {"a glyph does not fit the cell", "칸에 맞지 않는 글자가 있습니다"};
     case Status::BadCode:
       return {"a code point is past U+10FFFF", "U+10FFFF를 넘는 코드 포인트가 있습니다"};
     case Status::DuplicateCode:
@@ -83,13 +94,11 @@ Words MainWords(const Problem& problem) {
     case Status::CodePageNeeds256Glyphs:
       return {"a code page maps exactly 256 glyphs", "코드 페이지는 정확히 256자에 씁니다"};
     case Status::BadLayout:
-      if (problem.detail.empty())
-        return {"the layout text is not valid", "배치 글이 올바르지 않습니다"};
-      return {"the layout text is not valid at \"{}\"", "배치 글이 \"{}\"에서 올바르지 않습니다"};
+      return {"the layout text is not valid", "배치 글이 올바르지 않습니다"};
     case Status::LayoutDoesNotFit:
-      if (problem.detail.empty())
-        return {"the layout does not fit the file", "배치가 파일에 맞지 않습니다"};
-      return {"the layout does not fit the file: {}", "배치가 파일에 맞지 않습니다: {}"};
+      if (problem.about == Detail::LayoutCell)
+        return {"the layout does not fit the font", "배치가 글꼴에 맞지 않습니다"};
+      return {"the layout does not fit the file", "배치가 파일에 맞지 않습니다"};
     case Status::WidenedGlyphs:
       if (problem.about != Detail::Count)
         return {"glyphs 8 pixels wide were widened to 16, the one width of a PSF font",
@@ -217,8 +226,8 @@ Words DetailWords(const Problem& problem) {
     case Detail::CodePage:
       return {"the code page is {}", "코드 페이지는 {}입니다"};
     case Detail::CellWidth:
-      return {"a raw font's glyphs are 8 or 16 pixels wide",
-              "raw 글꼴의 글자 너비는 8 또는 16픽셀입니다"};
+      return {"a raw font's cell is 1 to 64 pixels wide",
+              "raw 글꼴의 칸 너비는 1에서 64픽셀까지입니다"};
     case Detail::Png:
       return {"PNG is a picture this program writes and never reads",
               "PNG는 이 프로그램이 쓰기만 하는 그림 형식입니다"};
@@ -236,6 +245,44 @@ Words DetailWords(const Problem& problem) {
     case Detail::Latin:
       return {"a Latin companion is 256 glyphs of 8x16 in code page 437 order",
               "라틴 글꼴은 코드 페이지 437 순서의 8x16 글자 256개여야 합니다"};
+    case Detail::HexCell:
+      return {"hex holds glyphs of 8x16 and 16x16 only, and these are {}",
+              "hex에는 8x16과 16x16 글자만 들어가는데, 이 글자는 {}입니다"};
+    case Detail::LayoutItem:
+      return {"\"{}\" is not an item of a layout such as 8x14,offset=0x83c0,count=256",
+              "\"{}\"는 8x14,offset=0x83c0,count=256 같은 배치의 항목이 아닙니다"};
+    case Detail::LayoutTwice:
+      return {"\"{}\" is given twice", "\"{}\"가 두 번 있습니다"};
+    case Detail::LayoutLsbCols:
+      return {"lsb cannot go with cols", "lsb는 cols와 함께 쓸 수 없습니다"};
+    case Detail::LayoutNeedsCols:
+      return {"msb and pages go with cols only", "msb와 pages는 cols와만 씁니다"};
+    case Detail::LayoutWidth:
+      return {"the cell is {} pixels wide, and may be 1 to 64",
+              "칸 너비가 {}픽셀인데, 1에서 64까지여야 합니다"};
+    case Detail::LayoutHeight:
+      return {"the cell is {} pixels tall, and may be 1 to 64",
+              "칸 높이가 {}픽셀인데, 1에서 64까지여야 합니다"};
+    case Detail::LayoutStride:
+      return {"the stride of {} bytes is less than a glyph's {} bytes",
+              "stride {}바이트가 글자 하나의 {}바이트보다 작습니다"};
+    case Detail::LayoutCount:
+      return {"the count is {}, and the file holds {} glyphs",
+              "count가 {}인데, 파일에는 글자가 {}개 들어 있습니다"};
+    case Detail::LayoutEmptyFile:
+      return {"the file is empty", "파일이 비어 있습니다"};
+    case Detail::LayoutOffset:
+      return {"the offset {} is not inside the file's {} bytes",
+              "offset {}가 파일의 {}바이트 안에 있지 않습니다"};
+    case Detail::LayoutRoom:
+      return {"after the offset {} the file has {} bytes, less than a glyph's {}",
+              "offset {} 뒤로 파일에 {}바이트만 있어 글자 하나의 {}바이트보다 적습니다"};
+    case Detail::LayoutCell:
+      return {"the layout's cell is {}, and the font's is {}",
+              "배치의 칸은 {}인데, 글꼴의 칸은 {}입니다"};
+    case Detail::LayoutHolds:
+      return {"the layout holds {} glyphs, fewer than the font has",
+              "배치에는 글자가 {}개까지 들어가 글꼴의 글자보다 적습니다"};
   }
   return {};
 }

@@ -2,19 +2,33 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <tmmintrin.h>
+#define TESVIRK_SSSE3 1
+#endif
+
 namespace tesvirk {
 namespace {
 
-Problem Fail(Status status, std::string detail) {
+Problem Fail(Status status, Detail about = Detail::None, std::string detail = {}) {
   Problem problem;
   problem.status = status;
+  problem.about = about;
   problem.detail = std::move(detail);
   return problem;
+}
+
+std::string Pair(int64_t a, uint64_t b) {
+  return std::to_string(a) + "|" + std::to_string(b);
 }
 
 constexpr std::array<uint8_t, 256> Reversed = [] {
@@ -61,17 +75,76 @@ inline size_t ColumnByte(const RawLayout& layout, int32_t x, int32_t page) {
                             static_cast<size_t>(page);
 }
 
+#ifdef TESVIRK_SSSE3
+// Reversed bit order by a nibble table, 16 bytes a step, on processors that have SSSE3 (nearly
+// all that run this); returns how many bytes it did.
+__attribute__((target("ssse3"))) size_t ReverseRunSsse3(const uint8_t* in, uint8_t* out,
+                                                        size_t bytes, bool inverse) {
+  const __m128i lowNibble = _mm_set1_epi8(0x0F);
+  // Nibble n reversed, in the high nibble and in the low one.
+  static constexpr uint8_t Reversed4High[16] = {0x00, 0x80, 0x40, 0xC0, 0x20, 0xA0, 0x60, 0xE0,
+                                                0x10, 0x90, 0x50, 0xD0, 0x30, 0xB0, 0x70, 0xF0};
+  static constexpr uint8_t Reversed4Low[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE,
+                                               0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Reversed4High));
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Reversed4Low));
+  const __m128i ink = _mm_set1_epi8(inverse ? -1 : 0);
+  size_t i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i r =
+        _mm_or_si128(_mm_shuffle_epi8(high, _mm_and_si128(x, lowNibble)),
+                     _mm_shuffle_epi8(low, _mm_and_si128(_mm_srli_epi16(x, 4), lowNibble)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(r, ink));
+  }
+  return i;
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
 // Row bytes from stored ones that differ only by bit order and ink: the whole run at once,
-// eight bytes a step.
+// 16 or 8 bytes a step.
 void FlipRun(const uint8_t* in, uint8_t* out, size_t bytes, bool lsb, bool inverse) {
   const uint64_t flip = inverse ? ~uint64_t{0} : 0;
   size_t i = 0;
-  for (; i + 8 <= bytes; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, in + i, 8);
-    if (lsb) word = ReverseBytes(word);
-    word ^= flip;
-    std::memcpy(out + i, &word, 8);
+#ifdef TESVIRK_SSSE3
+  if (lsb && HasSsse3()) i = ReverseRunSsse3(in, out, bytes, inverse);
+#endif
+#ifdef __SSE2__
+  if (lsb) {
+    const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0F);
+    const __m128i ink = _mm_set1_epi8(inverse ? -1 : 0);
+    // Shifting 16-bit lanes moves bits across bytes, but only into places the masks clear.
+    for (; i + 16 <= bytes; i += 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      x = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 1), m1),
+                       _mm_slli_epi16(_mm_and_si128(x, m1), 1));
+      x = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 2), m2),
+                       _mm_slli_epi16(_mm_and_si128(x, m2), 2));
+      x = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 4), m4),
+                       _mm_slli_epi16(_mm_and_si128(x, m4), 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(x, ink));
+    }
+  }
+#endif
+  if (lsb) {
+    for (; i + 8 <= bytes; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, in + i, 8);
+      word = ReverseBytes(word) ^ flip;
+      std::memcpy(out + i, &word, 8);
+    }
+  } else {
+    for (; i + 8 <= bytes; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, in + i, 8);
+      word ^= flip;
+      std::memcpy(out + i, &word, 8);
+    }
   }
   for (; i < bytes; ++i) {
     const uint8_t byte = lsb ? Reversed[in[i]] : in[i];
@@ -79,7 +152,7 @@ void FlipRun(const uint8_t* in, uint8_t* out, size_t bytes, bool lsb, bool inver
   }
 }
 
-// Clears the padding bits of every row of `glyphs` glyphs held one after another.
+// Clears the padding bits of `rowCount` rows of the value's layout held one after another.
 void ClearPadding(uint8_t* rows, int32_t width, size_t rowCount) {
   if (width % 8 == 0) return;
   const size_t rowBytes = static_cast<size_t>((width + 7) / 8);
@@ -88,6 +161,138 @@ void ClearPadding(uint8_t* rows, int32_t width, size_t rowCount) {
   for (size_t row = 0; row < rowCount; ++row, last += rowBytes)
     *last &= mask;
 }
+
+// Each bit of a column byte moved to the top bit of the byte of its row: byte j of the result
+// is row j, little end first, for column bytes with row j in bit j (Low) or 7 - j (High).
+constexpr std::array<uint64_t, 256> Spread(bool high) {
+  std::array<uint64_t, 256> table{};
+  for (int32_t v = 0; v < 256; ++v) {
+    uint64_t spread = 0;
+    for (int32_t j = 0; j < 8; ++j) {
+      if (v & (1 << (high ? 7 - j : j))) spread |= uint64_t{0x80} << (8 * j);
+    }
+    table[static_cast<size_t>(v)] = spread;
+  }
+  return table;
+}
+constexpr std::array<uint64_t, 256> SpreadLow = Spread(false);
+constexpr std::array<uint64_t, 256> SpreadHigh = Spread(true);
+
+// A glyph stored by columns, read as 8 x 8 blocks whose byte places are worked out once for a
+// whole font.
+class ColumnReader {
+ public:
+  explicit ColumnReader(const RawLayout& layout)
+      : spread_(layout.msb ? SpreadHigh.data() : SpreadLow.data()),
+        rowBytes_((layout.width + 7) / 8),
+        flip_(layout.inverse ? ~uint64_t{0} : 0) {
+    const int32_t pagesDown = (layout.height + 7) / 8;
+    for (int32_t page = 0; page < pagesDown; ++page) {
+      for (int32_t k = 0; k < rowBytes_; ++k) {
+        Block block;
+        // Columns past the width read the block's first one: their bits land in padding,
+        // which the mask clears.
+        for (int32_t i = 0; i < 8; ++i) {
+          const int32_t x = 8 * k + i < layout.width ? 8 * k + i : 8 * k;
+          block.from[i] = static_cast<uint32_t>(ColumnByte(layout, x, page));
+        }
+        block.to = static_cast<uint32_t>(8 * page * rowBytes_ + k);
+        block.rows = std::min(8, layout.height - 8 * page);
+        block.mask = RowMask(layout.width, k);
+        blocks_.push_back(block);
+      }
+    }
+  }
+
+  void Read(const uint8_t* stored, uint8_t* rows) const {
+    for (const Block& block : blocks_) {
+      uint64_t acc = 0;
+      for (int32_t i = 0; i < 8; ++i)
+        acc |= spread_[stored[block.from[i]]] >> i;
+      acc ^= flip_;
+      uint8_t* out = rows + block.to;
+      if (rowBytes_ == 1 && block.rows == 8 && std::endian::native == std::endian::little) {
+        acc &= block.mask * uint64_t{0x0101010101010101};
+        std::memcpy(out, &acc, 8);
+        continue;
+      }
+      for (int32_t j = 0; j < block.rows; ++j, out += rowBytes_) {
+        *out = static_cast<uint8_t>(acc >> (8 * j)) & block.mask;
+      }
+    }
+  }
+
+ private:
+  struct Block {
+    uint32_t from[8];
+    uint32_t to;
+    int32_t rows;
+    uint8_t mask;
+  };
+  const uint64_t* spread_;
+  int32_t rowBytes_;
+  uint64_t flip_;
+  std::vector<Block> blocks_;
+};
+
+#ifdef __SSE2__
+// Reverses the order of the bytes in each half of `x`.
+inline __m128i ReverseHalves(__m128i x) {
+  x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0x1B), 0x1B);
+  return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+}
+
+// The design's cells stored by columns: the column bytes of each page gathered into one
+// register, columns 7 to 0 in each half, so that one movemask takes out a row's bits in the
+// value's order. False for other cells.
+bool ReadColumns16(const RawLayout& layout, const uint8_t* first, size_t stride, size_t count,
+                   uint8_t* out) {
+  if (layout.height != 16 || (layout.width != 8 && layout.width != 16)) return false;
+  const bool wide = layout.width == 16;
+  const uint16_t flip = layout.inverse ? 0xFFFF : 0;
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  for (size_t n = 0; n < count; ++n, first += stride) {
+    // Wide: one register a page, columns 0 to 15. Narrow: page 0 then page 1 in one.
+    __m128i pages[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+    if (wide) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16));
+      if (layout.pages) {
+        pages[0] = a;
+        pages[1] = b;
+      } else {
+        pages[0] = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+        pages[1] = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+      }
+      pages[1] = ReverseHalves(pages[1]);
+    } else {
+      pages[0] = layout.pages ? a
+                              : _mm_unpacklo_epi64(
+                                    _mm_packus_epi16(_mm_and_si128(a, low), _mm_setzero_si128()),
+                                    _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_setzero_si128()));
+    }
+    pages[0] = ReverseHalves(pages[0]);
+    uint8_t* glyph = out + n * (wide ? 32 : 16);
+    for (int32_t j = 0; j < 8; ++j) {
+      const __m128i shift = _mm_cvtsi32_si128(layout.msb ? j : 7 - j);
+      const uint16_t top =
+          static_cast<uint16_t>(_mm_movemask_epi8(_mm_sll_epi16(pages[0], shift)) ^ flip);
+      if (wide) {
+        const uint16_t bottom =
+            static_cast<uint16_t>(_mm_movemask_epi8(_mm_sll_epi16(pages[1], shift)) ^ flip);
+        glyph[2 * j] = static_cast<uint8_t>(top);
+        glyph[2 * j + 1] = static_cast<uint8_t>(top >> 8);
+        glyph[16 + 2 * j] = static_cast<uint8_t>(bottom);
+        glyph[16 + 2 * j + 1] = static_cast<uint8_t>(bottom >> 8);
+      } else {
+        glyph[j] = static_cast<uint8_t>(top);
+        glyph[8 + j] = static_cast<uint8_t>(top >> 8);
+      }
+    }
+  }
+  return true;
+}
+#endif
 
 void DecodeColumns(const RawLayout& layout, const uint8_t* stored, uint8_t* rows) {
   const int32_t rowBytes = (layout.width + 7) / 8;
@@ -183,10 +388,10 @@ bool ParseSide(std::string_view text, int32_t& side) {
 
 Problem CheckCell(const RawLayout& layout, Status status) {
   if (layout.width < 1 || layout.width > MaxCellSide) {
-    return Fail(status, "width " + std::to_string(layout.width) + ", from 1 to 64");
+    return Fail(status, Detail::LayoutWidth, std::to_string(layout.width));
   }
   if (layout.height < 1 || layout.height > MaxCellSide) {
-    return Fail(status, "height " + std::to_string(layout.height) + ", from 1 to 64");
+    return Fail(status, Detail::LayoutHeight, std::to_string(layout.height));
   }
   return {};
 }
@@ -200,7 +405,7 @@ Problem ParseLayout(std::string_view text, RawLayout& layout) {
   const size_t cross = cell.find('x');
   if (cross == std::string_view::npos || !ParseSide(cell.substr(0, cross), result.width) ||
       !ParseSide(cell.substr(cross + 1), result.height)) {
-    return Fail(Status::BadLayout, std::string(cell));
+    return Fail(Status::BadLayout, Detail::LayoutItem, std::string(cell));
   }
   if (Problem bad = CheckCell(result, Status::BadLayout)) return bad;
 
@@ -218,15 +423,17 @@ Problem ParseLayout(std::string_view text, RawLayout& layout) {
     if (equals != std::string_view::npos) {
       const std::string_view name = item.substr(0, equals);
       int64_t value = 0;
-      if (!ParseNumber(item.substr(equals + 1), value)) return Fail(Status::BadLayout, itemText);
+      if (!ParseNumber(item.substr(equals + 1), value))
+        return Fail(Status::BadLayout, Detail::LayoutItem, itemText);
       bool* seen = name == "offset"   ? &seenOffset
                    : name == "stride" ? &seenStride
                    : name == "count"  ? &seenCount
                                       : nullptr;
-      if (seen == nullptr) return Fail(Status::BadLayout, itemText);
-      if (*seen) return Fail(Status::BadLayout, std::string(name) + " twice");
+      if (seen == nullptr) return Fail(Status::BadLayout, Detail::LayoutItem, itemText);
+      if (*seen) return Fail(Status::BadLayout, Detail::LayoutTwice, std::string(name));
       *seen = true;
-      if (name != "offset" && value == 0) return Fail(Status::BadLayout, itemText);
+      if (name != "offset" && value == 0)
+        return Fail(Status::BadLayout, Detail::LayoutItem, itemText);
       (name == "offset" ? result.offset : name == "stride" ? result.stride : result.count) = value;
       continue;
     }
@@ -236,13 +443,13 @@ Problem ParseLayout(std::string_view text, RawLayout& layout) {
                  : item == "msb"     ? &result.msb
                  : item == "inverse" ? &result.inverse
                                      : nullptr;
-    if (flag == nullptr) return Fail(Status::BadLayout, itemText);
-    if (*flag) return Fail(Status::BadLayout, itemText + " twice");
+    if (flag == nullptr) return Fail(Status::BadLayout, Detail::LayoutItem, itemText);
+    if (*flag) return Fail(Status::BadLayout, Detail::LayoutTwice, itemText);
     *flag = true;
   }
-  if (result.lsb && result.cols) return Fail(Status::BadLayout, "lsb with cols");
-  if (result.msb && !result.cols) return Fail(Status::BadLayout, "msb without cols");
-  if (result.pages && !result.cols) return Fail(Status::BadLayout, "pages without cols");
+  if (result.lsb && result.cols) return Fail(Status::BadLayout, Detail::LayoutLsbCols);
+  if ((result.msb || result.pages) && !result.cols)
+    return Fail(Status::BadLayout, Detail::LayoutNeedsCols);
   layout = result;
   return {};
 }
@@ -266,33 +473,28 @@ std::string LayoutText(const RawLayout& layout) {
 Problem FitLayout(RawLayout& layout, uint64_t fileBytes) {
   const Status status = Status::LayoutDoesNotFit;
   if (Problem bad = CheckCell(layout, status)) return bad;
-  if (layout.lsb && layout.cols) return Fail(status, "lsb with cols");
-  if ((layout.msb || layout.pages) && !layout.cols)
-    return Fail(status, "msb or pages without cols");
+  if (layout.lsb && layout.cols) return Fail(status, Detail::LayoutLsbCols);
+  if ((layout.msb || layout.pages) && !layout.cols) return Fail(status, Detail::LayoutNeedsCols);
   const uint64_t glyph = layout.GlyphBytes();
   if (layout.stride < 0 || (layout.stride != 0 && static_cast<uint64_t>(layout.stride) < glyph)) {
-    return Fail(status, "stride " + std::to_string(layout.stride) + ", at least the glyph's " +
-                            std::to_string(glyph) + " bytes");
+    return Fail(status, Detail::LayoutStride, Pair(layout.stride, glyph));
   }
-  if (layout.count < 0) return Fail(status, "count " + std::to_string(layout.count));
-  if (fileBytes == 0) return Fail(status, "the file is empty");
+  if (layout.count < 0) return Fail(status, Detail::LayoutCount, Pair(layout.count, 0));
+  if (fileBytes == 0) return Fail(status, Detail::LayoutEmptyFile);
   if (layout.offset < 0 || static_cast<uint64_t>(layout.offset) >= fileBytes) {
-    return Fail(status, "offset " + std::to_string(layout.offset) + ", below the file's " +
-                            std::to_string(fileBytes) + " bytes");
+    return Fail(status, Detail::LayoutOffset, Pair(layout.offset, fileBytes));
   }
   const uint64_t room = fileBytes - static_cast<uint64_t>(layout.offset);
   if (room < glyph) {
-    return Fail(status, "offset " + std::to_string(layout.offset) + " leaves " +
-                            std::to_string(room) + " bytes, less than a glyph's " +
-                            std::to_string(glyph));
+    return Fail(status, Detail::LayoutRoom,
+                Pair(layout.offset, room) + "|" + std::to_string(glyph));
   }
   const uint64_t stride = static_cast<uint64_t>(layout.Stride());
   const uint64_t fits = (room - glyph) / stride + 1;
   if (layout.count == 0) {
     layout.count = static_cast<int64_t>(fits);
   } else if (static_cast<uint64_t>(layout.count) > fits) {
-    return Fail(status, "count " + std::to_string(layout.count) + ", the file holds " +
-                            std::to_string(fits));
+    return Fail(status, Detail::LayoutCount, Pair(layout.count, fits));
   }
   return {};
 }
@@ -348,21 +550,33 @@ Problem ReadRawLayout(std::span<const uint8_t> file, const RawLayout& layout, Fo
       result.bits.resize(count * value);
       uint8_t* out = result.bits.data();
       if (fitted.cols) {
-        for (size_t n = 0; n < count; ++n) {
-          DecodeGlyph(fitted, first + n * stride, out + n * value);
+#ifdef __SSE2__
+        const bool done = ReadColumns16(fitted, first, stride, count, out);
+#else
+        const bool done = false;
+#endif
+        if (!done) {
+          const ColumnReader reader(fitted);
+          for (size_t n = 0; n < count; ++n)
+            reader.Read(first + n * stride, out + n * value);
         }
       } else if (stride == glyph) {
         FlipRun(first, out, count * glyph, fitted.lsb, fitted.inverse);
         ClearPadding(out, fitted.width, count * fitted.height);
       } else {
-        for (size_t n = 0; n < count; ++n) {
-          FlipRun(first + n * stride, out + n * glyph, glyph, fitted.lsb, fitted.inverse);
+        if (!fitted.lsb && !fitted.inverse) {
+          for (size_t n = 0; n < count; ++n)
+            std::memcpy(out + n * glyph, first + n * stride, glyph);
+        } else {
+          for (size_t n = 0; n < count; ++n) {
+            FlipRun(first + n * stride, out + n * glyph, glyph, fitted.lsb, fitted.inverse);
+          }
         }
         ClearPadding(out, fitted.width, count * fitted.height);
       }
     }
   } catch (const std::bad_alloc&) {
-    return Fail(Status::OutOfMemory, {});
+    return Fail(Status::OutOfMemory);
   }
   font = std::move(result);
   return {};
@@ -372,35 +586,36 @@ Problem WriteRawLayout(const Font& font, const RawLayout& layout, std::span<cons
                        std::vector<uint8_t>& out) {
   RawLayout fitted = layout;
   if (font.cellWidth != layout.width || font.cellHeight != layout.height) {
-    return Fail(Status::LayoutDoesNotFit, "cell " + std::to_string(layout.width) + "x" +
-                                              std::to_string(layout.height) + ", the font's is " +
-                                              std::to_string(font.cellWidth) + "x" +
-                                              std::to_string(font.cellHeight));
+    return Fail(Status::LayoutDoesNotFit, Detail::LayoutCell,
+                std::to_string(layout.width) + "x" + std::to_string(layout.height) + "|" +
+                    std::to_string(font.cellWidth) + "x" + std::to_string(font.cellHeight));
   }
   const int64_t glyphs = font.Count();
-  if (glyphs == 0) return Fail(Status::EmptyFont, {});
+  if (glyphs == 0) return Fail(Status::EmptyFont);
   const size_t glyph = fitted.GlyphBytes();
   std::vector<uint8_t> result;
   if (!original.empty()) {
     if (Problem bad = FitLayout(fitted, original.size())) return bad;
     if (glyphs > fitted.count) {
-      return Fail(Status::TooManyGlyphs, "count " + std::to_string(fitted.count));
+      return Fail(Status::TooManyGlyphs, Detail::LayoutHolds, std::to_string(fitted.count));
     }
     try {
       result.assign(original.begin(), original.end());
     } catch (const std::bad_alloc&) {
-      return Fail(Status::OutOfMemory, {});
+      return Fail(Status::OutOfMemory);
     }
   } else {
     if (fitted.count == 0) fitted.count = glyphs;
     if (glyphs > fitted.count) {
-      return Fail(Status::TooManyGlyphs, "count " + std::to_string(fitted.count));
+      return Fail(Status::TooManyGlyphs, Detail::LayoutHolds, std::to_string(fitted.count));
     }
-    // The sizes are checked before they are multiplied: a layout may name any offset.
+    // The sizes are checked before they are multiplied: a layout may name any offset and, for
+    // a single glyph, any stride.
     const uint64_t stride = static_cast<uint64_t>(fitted.Stride());
     const uint64_t limit = uint64_t{1} << 40;
+    const uint64_t after = static_cast<uint64_t>(fitted.count) - 1;
     if (fitted.offset < 0 || fitted.stride < 0 || static_cast<uint64_t>(fitted.offset) > limit ||
-        stride > limit || static_cast<uint64_t>(fitted.count) > limit / stride) {
+        (after > 0 && stride > limit / after)) {
       return Fail(Status::TooLarge, {});
     }
     const uint64_t size = static_cast<uint64_t>(fitted.offset) +
@@ -409,7 +624,7 @@ Problem WriteRawLayout(const Font& font, const RawLayout& layout, std::span<cons
     try {
       result.assign(size, 0);
     } catch (const std::bad_alloc&) {
-      return Fail(Status::OutOfMemory, {});
+      return Fail(Status::OutOfMemory);
     } catch (const std::length_error&) {
       return Fail(Status::TooLarge, {});
     }

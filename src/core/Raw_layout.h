@@ -13,8 +13,6 @@
 
 namespace tesvirk {
 
-constexpr int32_t MaxCellSide = 64;
-
 struct RawLayout {
   int32_t width = 8;     // pixels across, 1 to MaxCellSide
   int32_t height = 16;   // pixels down, 1 to MaxCellSide

@@ -15,6 +15,7 @@
 #include "Raw_layout.h"
 
 #include "Tool_cli.h"
+#include "Tool_font.h"
 #include "Tool_text.h"
 
 namespace tesvirk::tool {
@@ -76,6 +77,7 @@ struct FontFacts {
   int64_t glyphs = 0;
   int64_t wide = 0;  // glyphs 16 pixels wide
   int32_t cellWidth = 8;
+  int32_t cellHeight = GlyphRows;
   int64_t codes = 0;
   uint32_t lowest = NoCode;
   uint32_t highest = 0;
@@ -83,7 +85,6 @@ struct FontFacts {
   // False when only the header could be read: the glyphs, the width and the height are then
   // the header's, and 0 when it has none.
   bool readable = true;
-  int32_t height = 16;
 };
 
 struct Facts {
@@ -92,12 +93,19 @@ struct Facts {
   std::optional<FontFacts> font;
   // For a raw file, the layouts its size and glyphs suggest, likeliest first.
   std::optional<std::vector<LayoutSuggestion>> layouts;
+  std::optional<RawLayout> raw;  // the layout --raw gave, fitted to the file
 };
 
 std::string ScoreText(double score) {
   char text[16];
   std::snprintf(text, sizeof text, "%.3f", score);
   return text;
+}
+
+// The bytes after a fitted layout's last glyph.
+int64_t TailOf(const RawLayout& layout, int64_t size) {
+  return size - layout.offset - (layout.count - 1) * layout.Stride() -
+         static_cast<int64_t>(layout.GlyphBytes());
 }
 
 std::string CodeText(uint32_t code) {
@@ -138,7 +146,7 @@ void PrintText(const Facts& facts) {
     if (font->gzip) out += korean ? " (gzip 압축)" : " (gzip-compressed)";
     if (font->glyphs > 0) {
       const std::string glyphs = std::to_string(font->glyphs);
-      const std::string size = std::to_string(font->cellWidth) + "x" + std::to_string(font->height);
+      const std::string size = std::to_string(font->cellWidth) + "x" + std::to_string(font->cellHeight);
       out += korean ? ", 헤더에 따르면 " + size + " 글자 " + glyphs + "개"
                     : ", its header says " + glyphs + " glyphs of " + size;
     }
@@ -150,7 +158,9 @@ void PrintText(const Facts& facts) {
     const std::string glyphs = std::to_string(font->glyphs);
     const std::string wide = std::to_string(font->wide);
     out += korean ? ", 글자 " + glyphs + "개" : ", " + glyphs + " glyphs";
-    if (font->wide == 0 || font->wide == font->glyphs)
+    if (font->cellHeight != GlyphRows || (font->cellWidth != 8 && font->cellWidth != 16))
+      out += ", " + std::to_string(font->cellWidth) + "x" + std::to_string(font->cellHeight);
+    else if (font->wide == 0 || font->wide == font->glyphs)
       out += font->wide == 0 ? ", 8x16" : ", 16x16";
     else
       out += korean ? " (16x16 " + wide + "개, 나머지 8x16)"
@@ -166,6 +176,14 @@ void PrintText(const Facts& facts) {
     if (!font->centred.empty())
       out += korean ? "  " + font->centred + " 글자를 16줄 칸 가운데에 놓습니다\n"
                     : "  glyphs of " + font->centred + " are centred in the 16-row cell\n";
+  }
+  if (const std::optional<RawLayout>& raw = facts.raw) {
+    const std::string glyphs = std::to_string(raw->count);
+    const std::string tail = std::to_string(TailOf(*raw, size));
+    out += "  " + LayoutText(*raw) + ": " +
+           (korean ? "글자 " + glyphs + "개, 남는 바이트 " + tail
+                   : glyphs + " glyphs, " + tail + " tail bytes") +
+           "\n";
   }
   std::fputs(out.c_str(), stdout);
 }
@@ -200,14 +218,22 @@ void PrintJson(const Facts& facts) {
            ",\"gzip\":" + (font->gzip ? "true" : "false") +
            ",\"glyphs\":" + (known ? std::to_string(font->glyphs) : "null") +
            ",\"width\":" + (known ? std::to_string(font->cellWidth) : "null") +
-           ",\"height\":" + (known ? std::to_string(font->height) : "null") + ",\"readable\":false";
+           ",\"height\":" + (known ? std::to_string(font->cellHeight) : "null") + ",\"readable\":false";
   } else if (font) {
     out +=
         ",\"format\":" + JsonString(font->format) + ",\"gzip\":" + (font->gzip ? "true" : "false") +
         ",\"glyphs\":" + std::to_string(font->glyphs) +
         ",\"width\":" + std::to_string(font->cellWidth) +
+        ",\"height\":" + std::to_string(font->cellHeight) +
         ",\"wide\":" + std::to_string(font->wide) + ",\"unicode\":" + std::to_string(font->codes) +
         ",\"centred\":" + (font->centred.empty() ? "null" : JsonString(font->centred));
+  }
+  if (const std::optional<RawLayout>& raw = facts.raw) {
+    out += ",\"raw\":{\"layout\":" + JsonString(LayoutText(*raw)) +
+           ",\"width\":" + std::to_string(raw->width) +
+           ",\"height\":" + std::to_string(raw->height) +
+           ",\"count\":" + std::to_string(raw->count) +
+           ",\"tail\":" + std::to_string(TailOf(*raw, size)) + "}";
   }
   out += "}\n";
   std::fputs(out.c_str(), stdout);
@@ -242,7 +268,7 @@ Problem SuggestFor(const ByteSource& source, const std::string& file, Facts& fac
   return {};
 }
 
-Problem Examine(const std::string& file, Facts& facts) {
+Problem Examine(const std::string& file, const std::optional<RawLayout>& raw, Facts& facts) {
   struct stat status {};
   if (::stat(file.c_str(), &status) != 0) {
     Problem problem = Failure(Status::CannotOpen, file);
@@ -256,6 +282,18 @@ Problem Examine(const std::string& file, Facts& facts) {
                     : S_ISSOCK(status.st_mode) ? Detail::Socket
                                                : Detail::Device;
     return problem;
+  }
+  if (raw) {
+    // Only the size matters: a layout given is taken at its word.
+    RawLayout fitted = *raw;
+    if (Problem problem = FitLayout(fitted, static_cast<uint64_t>(status.st_size))) {
+      problem.file = file;
+      return problem;
+    }
+    facts.file = file;
+    facts.size = status.st_size;
+    facts.raw = fitted;
+    return {};
   }
   facts.file = file;
   facts.size = status.st_size;
@@ -288,7 +326,7 @@ Problem Examine(const std::string& file, Facts& facts) {
       found.format = FormatName(header->format);
       found.glyphs = header->glyphs;
       found.cellWidth = header->width;
-      found.height = header->height;
+      found.cellHeight = header->height;
     }
     facts.font = found;
     if (problem.file.empty()) problem.file = file;
@@ -296,6 +334,7 @@ Problem Examine(const std::string& file, Facts& facts) {
   }
   found.glyphs = font.Count();
   found.cellWidth = font.cellWidth;
+  found.cellHeight = font.cellHeight;
   for (int64_t n = 0; n < found.glyphs; ++n)
     found.wide += font.Width(n) == 16;
   found.codes = static_cast<int64_t>(font.unicode.size());
@@ -316,15 +355,21 @@ Problem Examine(const std::string& file, Facts& facts) {
 }  // namespace
 
 int RunInfo(std::span<const std::string> rawArgs) {
-  static constexpr Option Known[] = {{"--json"}};
+  static constexpr Option Known[] = {{"--json"}, {"--raw", true}};
   Args args;
   if (!ParseArgs(rawArgs, Known, args)) return ExitUsage;
+  std::optional<RawLayout> raw;
+  if (const std::optional<std::string> text = args.Value("--raw")) {
+    RawLayout layout;
+    if (!LayoutOption("--raw", *text, layout)) return ExitUsage;
+    raw = layout;
+  }
   if (args.operands.empty())
     return UsageError(std::string(Text{"info: no file given", "info: 파일이 없습니다"}.Pick()));
   int status = ExitOk;
   for (const std::string& file : args.operands) {
     Facts facts;
-    const Problem problem = Examine(file, facts);
+    const Problem problem = Examine(file, raw, facts);
     if (!facts.file.empty()) args.Has("--json") ? PrintJson(facts) : PrintText(facts);
     if (problem) {
       Complain(problem);

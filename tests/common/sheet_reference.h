@@ -10,7 +10,7 @@
 inline uint8_t SheetPixel(const tesvirk::GlyphView& glyphs, const tesvirk::SheetLayout& layout,
                           int64_t x, int64_t y) {
   const int64_t cellX = int64_t{glyphs.cellWidth} * layout.scale;
-  const int64_t cellY = int64_t{16} * layout.scale;
+  const int64_t cellY = int64_t{glyphs.cellHeight} * layout.scale;
   const int64_t pitchX = cellX + (layout.grid ? 1 : 0);
   const int64_t pitchY = cellY + (layout.grid ? 1 : 0);
   const int64_t inX = x % pitchX;

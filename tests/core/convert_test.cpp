@@ -107,6 +107,57 @@ TEST(MakeRaw, AWideGlyphMakesCellsWideAndNarrowOnesTakeTheLeftHalf) {
   EXPECT_EQ(out.Count(), 0);
 }
 
+// A narrower font in a wider cell keeps every pixel on the left, whatever the two widths.
+TEST(MakeRaw, ANarrowFontWidenedKeepsItsPixelsOnTheLeft) {
+  for (const auto& [from, to] : {std::pair{8, 16}, {8, 9}, {5, 24}, {12, 16}, {16, 64}}) {
+    SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+    Font font;
+    font.cellWidth = from;
+    font.cellHeight = 7;
+    font.bits = RandomBytes(3 * font.GlyphBytes(), 4);
+    const size_t fromBytes = static_cast<size_t>(font.RowBytes());
+    for (size_t at = fromBytes - 1; at < font.bits.size(); at += fromBytes)
+      font.bits[at] &= static_cast<uint8_t>(0xFF00 >> (from - 8 * (fromBytes - 1)));
+    RawOptions options;
+    options.cellWidth = to;
+    const Font raw = RawOf(font, options);
+    ASSERT_EQ(raw.cellWidth, to);
+    ASSERT_EQ(raw.cellHeight, 7);
+    ASSERT_EQ(raw.Count(), 3);
+    const size_t toBytes = static_cast<size_t>(raw.RowBytes());
+    for (size_t row = 0; row < 21; ++row) {
+      Bytes expected(toBytes, 0);
+      std::copy(font.bits.begin() + row * fromBytes, font.bits.begin() + (row + 1) * fromBytes,
+                expected.begin());
+      EXPECT_EQ(Bytes(raw.bits.begin() + row * toBytes, raw.bits.begin() + (row + 1) * toBytes),
+                expected)
+          << row;
+    }
+  }
+}
+
+// What the window and -k do with a font of fewer than 16 rows: centred down, the odd row below.
+TEST(CentreInCell, PutsAShortFontInTheMiddleAndRefusesALargerOne) {
+  Font font;
+  font.cellWidth = 6;
+  font.cellHeight = 13;
+  font.bits = Bytes(2 * 13, 0xFC);
+  font.unicode = {{0x41, 1}};
+  Font centred;
+  ASSERT_FALSE(CentreInCell(font, 8, 16, centred));
+  EXPECT_EQ(centred.cellWidth, 8);
+  EXPECT_EQ(centred.cellHeight, 16);
+  EXPECT_EQ(centred.unicode, font.unicode);
+  Bytes expected(2 * 16, 0);
+  for (int n = 0; n < 2; ++n)
+    std::fill(expected.begin() + n * 16 + 1, expected.begin() + n * 16 + 14, 0xFC);
+  EXPECT_EQ(centred.bits, expected);
+  Font out = font;
+  EXPECT_EQ(CentreInCell(font, 8, 12, out).status, Status::BadGlyph);
+  EXPECT_EQ(CentreInCell(font, 5, 16, out).detail, "6x13");
+  EXPECT_EQ(out.bits, font.bits);
+}
+
 TEST(MakeRaw, PsfKeepsItsOrderUnlessCodesAreAsked) {
   Font psf = RawFont(8, 256, 3);
   ASSERT_FALSE(AssignCodePage(psf, 850));

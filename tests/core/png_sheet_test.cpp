@@ -86,6 +86,7 @@ struct SheetCase {
   int64_t count;
   SheetLayout layout;
   tesvirk::PngCompression compression = tesvirk::PngCompression::Fast;
+  int32_t cellHeight = 16;
 };
 
 void PrintTo(const SheetCase& c, std::ostream* os) {
@@ -96,8 +97,9 @@ class PngSheetTest : public ::testing::TestWithParam<SheetCase> {};
 
 TEST_P(PngSheetTest, DecodesToTheSheetPixelForPixel) {
   const SheetCase& c = GetParam();
-  const Bytes bits = RandomBytes(static_cast<size_t>(c.count) * 16 * (c.cellWidth / 8), 7);
-  const GlyphView glyphs{bits.data(), c.count, c.cellWidth};
+  Bytes bits = RandomBytes(
+      static_cast<size_t>(c.count) * c.cellHeight * static_cast<size_t>((c.cellWidth + 7) / 8), 7);
+  const GlyphView glyphs{bits.data(), c.count, c.cellWidth, c.cellHeight};
   Bytes png{0xAA};  // appended to, not replaced
   ASSERT_FALSE(tesvirk::WritePngSheet(glyphs, c.layout, png, c.compression));
   ASSERT_EQ(png[0], 0xAA);
@@ -107,7 +109,7 @@ TEST_P(PngSheetTest, DecodesToTheSheetPixelForPixel) {
   EXPECT_EQ(Differences(png, glyphs, c.layout, decoded), 0);
   ASSERT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.width, c.layout.Width(c.cellWidth));
-  EXPECT_EQ(decoded.height, c.layout.Height(c.count));
+  EXPECT_EQ(decoded.height, c.layout.Height(c.count, c.cellHeight));
   EXPECT_EQ(decoded.colorType, PNG_COLOR_TYPE_GRAY);
   EXPECT_EQ(decoded.bitDepth, c.layout.grid ? 8 : 1);
 }
@@ -123,7 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
         SheetCase{"scaled", 16, 50, {7, 3, false}}, SheetCase{"grid", 8, 100, {48, 1, true}},
         SheetCase{"grid_scaled_one_column", 16, 5, {1, 2, true}},
         SheetCase{"small", 16, 100, {}, tesvirk::PngCompression::Small},
-        SheetCase{"small_grid", 8, 60, {10, 2, true}, tesvirk::PngCompression::Small}),
+        SheetCase{"small_grid", 8, 60, {10, 2, true}, tesvirk::PngCompression::Small},
+        // Cells of other sizes, padding bits set and never drawn.
+        SheetCase{"cell_8x14", 8, 256, {}, tesvirk::PngCompression::Fast, 14},
+        SheetCase{"cell_12x12", 12, 100, {}, tesvirk::PngCompression::Fast, 12},
+        SheetCase{"cell_6x10_grid", 6, 50, {9, 1, true}, tesvirk::PngCompression::Fast, 10},
+        SheetCase{"cell_24x32_scaled", 24, 10, {4, 2, false}, tesvirk::PngCompression::Fast, 32},
+        SheetCase{"cell_64x64", 64, 3, {}, tesvirk::PngCompression::Small, 64}),
     [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
 
 // libpng's default limit is a million rows; a whole plane in one column is past it.

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "../common/files.h"
+#include "../common/raw_reference.h"
 #include "Byte_source.h"
+#include "Problem_text.h"
 #include "Raw_layout.h"
 
 #include <gtest/gtest.h>
@@ -24,26 +26,6 @@ RawLayout Parsed(const std::string& text) {
   return layout;
 }
 
-// Where pixel (x, y) of a glyph lies in its stored bytes, worked out one pixel at a time from
-// the description of each arrangement, independently of the code under test.
-struct BitPlace {
-  size_t byte;
-  int32_t bit;
-};
-BitPlace PlaceOf(const RawLayout& layout, int32_t x, int32_t y) {
-  if (!layout.cols) {
-    const size_t rowBytes = static_cast<size_t>((layout.width + 7) / 8);
-    return {y * rowBytes + x / 8, layout.lsb ? x % 8 : 7 - x % 8};
-  }
-  const size_t page = static_cast<size_t>(y / 8);
-  const size_t columnBytes = static_cast<size_t>((layout.height + 7) / 8);
-  const size_t byte = layout.pages ? page * layout.width + x : x * columnBytes + page;
-  return {byte, layout.msb ? 7 - y % 8 : y % 8};
-}
-bool StoredInk(const RawLayout& layout, const uint8_t* stored, int32_t x, int32_t y) {
-  const BitPlace place = PlaceOf(layout, x, y);
-  return ((stored[place.byte] >> place.bit) & 1) != (layout.inverse ? 1 : 0);
-}
 bool ValueInk(int32_t width, const uint8_t* rows, int32_t x, int32_t y) {
   return (rows[static_cast<size_t>(y) * ((width + 7) / 8) + x / 8] >> (7 - x % 8)) & 1;
 }
@@ -87,10 +69,10 @@ TEST(LayoutText, RefusesMalformedTextNamingTheItem) {
       {"+8x16", "+8x16"},
       {"-8x16", "-8x16"},
       {"8x-16", "8x-16"},
-      {"0x16", "width"},
-      {"8x0", "height"},
-      {"65x16", "width"},
-      {"8x65", "height"},
+      {"0x16", "0 pixels wide"},
+      {"8x0", "0 pixels tall"},
+      {"65x16", "65 pixels wide"},
+      {"8x65", "65 pixels tall"},
       {"0x8x16", "0x8x16"},
       {" 8x16", " 8x16"},
       {"8x16 ", "8x16 "},
@@ -109,12 +91,12 @@ TEST(LayoutText, RefusesMalformedTextNamingTheItem) {
       {"8x16,offset=0x8000000000000000", "offset=0x8000000000000000"},
       {"8x16,count=0", "count=0"},
       {"8x16,stride=0", "stride=0"},
-      {"8x16,offset=1,offset=1", "offset twice"},
-      {"8x16,lsb,lsb", "lsb twice"},
-      {"8x16,cols,inverse,cols", "cols twice"},
-      {"8x16,lsb,cols", "lsb with cols"},
-      {"8x16,msb", "msb without cols"},
-      {"8x16,pages", "pages without cols"},
+      {"8x16,offset=1,offset=1", "\"offset\" is given twice"},
+      {"8x16,lsb,lsb", "\"lsb\" is given twice"},
+      {"8x16,cols,inverse,cols", "\"cols\" is given twice"},
+      {"8x16,lsb,cols", "lsb cannot go with cols"},
+      {"8x16,msb", "msb and pages go with cols only"},
+      {"8x16,pages", "msb and pages go with cols only"},
       {"8x16,lsb=1", "lsb=1"},
   };
   for (const auto& [text, named] : rows) {
@@ -123,7 +105,8 @@ TEST(LayoutText, RefusesMalformedTextNamingTheItem) {
     const RawLayout before = layout;
     const Problem problem = tesvirk::ParseLayout(text, layout);
     EXPECT_EQ(problem.status, Status::BadLayout);
-    EXPECT_NE(problem.detail.find(named), std::string::npos) << problem.detail;
+    const std::string said = tesvirk::ProblemText(problem, tesvirk::Language::English);
+    EXPECT_NE(said.find(named), std::string::npos) << said;
     EXPECT_EQ(layout, before);
   }
 }
@@ -143,18 +126,19 @@ TEST(FitLayout, CountsTheGlyphsAFileHoldsAndRefusesWhatDoesNotFit) {
       {"8x16", 16, 1, ""},
       {"8x8", 2048, 256, ""},
       {"8x14,offset=0x83c0,count=256", 33728 + 3584, 256, ""},
-      {"8x14,offset=0x83c0,count=256", 33728 + 3583, 0, "count 256, the file holds 255"},
+      {"8x14,offset=0x83c0,count=256", 33728 + 3583, 0,
+       "the count is 256, and the file holds 255 glyphs"},
       {"8x16,stride=20", 20 * 255 + 16, 256, ""},
       {"8x16,stride=20", 20 * 255 + 15, 255, ""},
       {"16x16,offset=1", 2 * 1024 * 1024 + 1, 65536, ""},
       {"12x12,cols", 12 * 2 * 10, 10, ""},
       {"8x16,count=3", 48, 3, ""},
-      {"8x16,count=4", 48, 0, "count 4, the file holds 3"},
+      {"8x16,count=4", 48, 0, "the count is 4, and the file holds 3 glyphs"},
       {"8x16", 0, 0, "empty"},
-      {"8x16", 15, 0, "less than a glyph's 16"},
-      {"8x16,offset=4096", 4096, 0, "offset 4096"},
-      {"8x16,offset=4090", 4096, 0, "offset 4090 leaves 6 bytes"},
-      {"8x16,stride=15", 4096, 0, "stride 15, at least the glyph's 16 bytes"},
+      {"8x16", 15, 0, "after the offset 0 the file has 15 bytes, less than a glyph's 16"},
+      {"8x16,offset=4096", 4096, 0, "the offset 4096 is not inside the file's 4096 bytes"},
+      {"8x16,offset=4090", 4096, 0, "after the offset 4090 the file has 6 bytes"},
+      {"8x16,stride=15", 4096, 0, "the stride of 15 bytes is less than a glyph's 16 bytes"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.layout + " in " + std::to_string(row.fileBytes));
@@ -165,13 +149,16 @@ TEST(FitLayout, CountsTheGlyphsAFileHoldsAndRefusesWhatDoesNotFit) {
       EXPECT_EQ(layout.count, row.count);
     } else {
       EXPECT_EQ(problem.status, Status::LayoutDoesNotFit);
-      EXPECT_NE(problem.detail.find(row.refusal), std::string::npos) << problem.detail;
+      const std::string said = tesvirk::ProblemText(problem, tesvirk::Language::English);
+      EXPECT_NE(said.find(row.refusal), std::string::npos) << said;
     }
   }
   // A record made in code is checked as text would be.
   RawLayout wide;
   wide.width = 65;
-  EXPECT_NE(tesvirk::FitLayout(wide, 1 << 20).detail.find("width 65"), std::string::npos);
+  EXPECT_NE(tesvirk::ProblemText(tesvirk::FitLayout(wide, 1 << 20), tesvirk::Language::English)
+                .find("65 pixels wide"),
+            std::string::npos);
   RawLayout negative;
   negative.offset = -1;
   EXPECT_EQ(tesvirk::FitLayout(negative, 1 << 20).status, Status::LayoutDoesNotFit);
@@ -315,6 +302,14 @@ TEST(RawLayout, ReadsAndWritesOnlyWhatTheFileAndFontHold) {
             Status::TooManyGlyphs);
   EXPECT_EQ(tesvirk::WriteRawLayout(Font{}, Parsed("8x16"), {}, out).status, Status::EmptyFont);
   EXPECT_EQ(out, Bytes{1});
+  // One glyph needs no room for the stride after it, however large.
+  Font one;
+  one.bits.assign(16, 0xAA);
+  ASSERT_FALSE(tesvirk::WriteRawLayout(one, Parsed("8x16,stride=0x4000000000000"), {}, out));
+  EXPECT_EQ(out, one.bits);
+  EXPECT_EQ(
+      tesvirk::WriteRawLayout(one, Parsed("8x16,count=3,stride=0x4000000000000"), {}, out).status,
+      Status::TooLarge);
   // A count past the font's leaves blank cells, set bits where the ink is clear.
   ASSERT_FALSE(tesvirk::WriteRawLayout(font, Parsed("8x16,count=8,inverse"), {}, out));
   ASSERT_EQ(out.size(), 128u);

@@ -41,10 +41,10 @@ class CliTest : public ::testing::TestWithParam<CliCase> {
     const std::string bad = "STARTFONT 2.1\nCHARS 1\n";
     WriteBytes(dir / "named.bdf", Bytes(bad.begin(), bad.end()));
     WriteBytes(dir / "bad.psf", Bytes{0x72, 0xb5, 0x4a, 0x87, 0, 0, 0, 0});
-    // Two glyphs of 8x32: a header the tool reads, glyphs it cannot take.
+    // Two glyphs of 8x65: a header the tool reads, glyphs taller than it takes.
     Bytes tall{0x72, 0xb5, 0x4a, 0x86, 0,  0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0,
-               2,    0,    0,    0,    32, 0, 0, 0, 32, 0, 0, 0, 8, 0, 0, 0};
-    tall.resize(32 + 2 * 32, 0xFF);
+               2,    0,    0,    0,    65, 0, 0, 0, 65, 0, 0, 0, 8, 0, 0, 0};
+    tall.resize(32 + 2 * 65, 0xFF);
     WriteBytes(dir / "tall.psf", tall);
   }
   TempDir dir;
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\"file\":\"two.hex\",\"size\":146,\"glyphs_8x16\":9,\"tail_8x16\":2,"
                 "\"glyphs_16x16\":4,\"tail_16x16\":18,\"suggests\":null,\"suggestions\":null,"
                 "\"format\":\"hex\","
-                "\"gzip\":false,\"glyphs\":3,\"width\":16,\"wide\":1,\"unicode\":3,"
+                "\"gzip\":false,\"glyphs\":3,\"width\":16,\"height\":16,\"wide\":1,\"unicode\":3,"
                 "\"centred\":null}\n",
                 false,
                 ""},
@@ -245,17 +245,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {"info", "--json", "tall.psf"},
                 {},
                 1,
-                "{\"file\":\"tall.psf\",\"size\":96,\"glyphs_8x16\":6,\"tail_8x16\":0,"
-                "\"glyphs_16x16\":3,\"tail_16x16\":0,\"suggests\":null,\"suggestions\":null,"
+                "{\"file\":\"tall.psf\",\"size\":162,\"glyphs_8x16\":10,\"tail_8x16\":2,"
+                "\"glyphs_16x16\":5,\"tail_16x16\":2,\"suggests\":null,\"suggestions\":null,"
                 "\"format\":\"PSF2\","
-                "\"gzip\":false,\"glyphs\":2,\"width\":8,\"height\":32,\"readable\":false}\n",
+                "\"gzip\":false,\"glyphs\":2,\"width\":8,\"height\":65,\"readable\":false}\n",
                 false,
                 "tesvirk-tool: tall.psf: "},
         CliCase{"header_in_words",
                 {"info", "tall.psf"},
                 {},
                 1,
-                "  format: PSF2, its header says 2 glyphs of 8x32\n",
+                "  format: PSF2, its header says 2 glyphs of 8x65\n",
                 true,
                 "tesvirk-tool: tall.psf: "},
         CliCase{

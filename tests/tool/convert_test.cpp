@@ -194,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"bad_hex_line",
                     {"convert", "bad.hex", "out.hex"},
                     1,
-                    "tesvirk-tool: bad.hex: line 1, glyph 0, U+0041: a glyph does not fit a 16-row "
-                    "cell of 8 or 16 pixels: the glyph has 4 hex digits, not 32 or 64\n"},
+                    "tesvirk-tool: bad.hex: line 1, glyph 0, U+0041: a glyph does not fit the cell: "
+                    "the glyph has 4 hex digits, not 32 or 64\n"},
         RefusalCase{"one_code_on_two_glyphs_warns",
                     {"convert", "dup.hex", "out.hex"},
                     0,

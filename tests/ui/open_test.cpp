@@ -135,6 +135,60 @@ class OpenTest : public QObject, WindowFixture {
     }
   }
 
+  // The window holds the design's two kinds: a smaller font from a standard file sits in their
+  // cells, on the left and centred down with the odd row below; a larger one is refused.
+  void fontsOfOtherSizes_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("8x14, as VGA text mode") << 8 << 14 << 1;
+    QTest::newRow("6x9") << 6 << 9 << 1;
+    QTest::newRow("12x12 Hangul") << 12 << 12 << 2;
+    QTest::newRow("16x16") << 16 << 16 << 2;
+    QTest::newRow("8x32, taller than the cell") << 8 << 32 << 0;
+    QTest::newRow("24x24, wider than the cell") << 24 << 24 << 0;
+  }
+
+  void fontsOfOtherSizes() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, kind);
+    Accept(window_->Dial_Open, Path("good.Fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    tesvirk::Font font;
+    font.cellWidth = width;
+    font.cellHeight = height;
+    font.bits = RandomBytes(static_cast<size_t>(10) * font.GlyphBytes(), 17);
+    const size_t rowBytes = static_cast<size_t>(font.RowBytes());
+    for (size_t at = rowBytes - 1; at < font.bits.size(); at += rowBytes)
+      font.bits[at] &= static_cast<uint8_t>(0xFF00 >> (width - 8 * (rowBytes - 1)));
+    Bytes bytes;
+    tesvirk::Warnings warnings;
+    QVERIFY(!tesvirk::WriteFont(font, tesvirk::Format::Psf2, {}, bytes, warnings));
+    WriteBytes(Path("other.psf"), bytes);
+    window_->OpenNamed({Path("other.psf")});
+
+    if (kind == 0) {
+      QVERIFY(ToldOf(notices_->seen,
+                     "글꼴의 글자가 8×16이나 16×16 칸에 맞지 않아서 열 수 없습니다.",
+                     Path("other.psf")));
+      QCOMPARE(FontStore.GetCount(), 60);
+      return;
+    }
+    QCOMPARE(notices_->seen, Told(""));
+    QCOMPARE(FontStore.GetKind(), kind);
+    const tesvirk::GlyphView& shown = window_->Sb_Font->Glyphs();
+    QCOMPARE(shown.count, 10);
+    const int top = (16 - height) / 2;
+    for (int64_t n = 0; n < 10; ++n) {
+      Bytes expected(static_cast<size_t>(16 * kind), 0);
+      for (int row = 0; row < height; ++row)
+        std::copy(font.Glyph(n) + row * rowBytes, font.Glyph(n) + (row + 1) * rowBytes,
+                  expected.begin() + (top + row) * kind);
+      QCOMPARE(Bytes(shown.Glyph(n), shown.Glyph(n) + 16 * kind), expected);
+    }
+  }
+
   // A raw file named without the dialog asks its kind, preselected from its size.
   void rawFileAsksItsKind_data() {
     QTest::addColumn<int>("size");
