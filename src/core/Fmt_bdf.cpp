@@ -1,8 +1,9 @@
 // X11's Glyph Bitmap Distribution Format 2.1. Each glyph's BBX places its bitmap relative to
-// the font's bounding box, which sits in the 16-row cell (centred when shorter).
+// the font's bounding box, which is the cell: as tall, and at least as wide.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "Fmt_internal.h"
 #include "Font_convert.h"
@@ -60,12 +61,13 @@ struct CharState {
 Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
   const char* const begin = reinterpret_cast<const char*>(data.data());
   const char* const end = begin + data.size();
-  GlyphCollector glyphs(data.size() / 128 + 1);
+  std::optional<GlyphCollector> glyphs;  // made at the first glyph, once the cell is known
   Warnings found;
   bool started = false, ended = false, inProperties = false, inChar = false, inBitmap = false;
   bool hasFontBox = false;
   int64_t fontBox[4] = {0, 0, 0, 0};
   int64_t cellTopY = 0;  // the y of the cell's top row, baseline at 0, y upwards
+  int64_t cellHeight = 0;
   int64_t charsSeen = 0;
   CharState ch;
   int64_t line = 0;
@@ -104,30 +106,31 @@ Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
       if (keyword == "ENDCHAR") {
         if (ch.rows < ch.box[1]) return fail(Status::BadSyntax, "BITMAP");
         inBitmap = inChar = false;
-        if (ch.code == NoCode || !glyphs.AddCode(ch.code, line, found)) {
+        if (ch.code == NoCode || !glyphs->AddCode(ch.code, line, found)) {
           // A glyph without a code point cannot be placed by code; a second one for a code
           // point already taken loses to the first.
           if (ch.code == NoCode) continue;
-          glyphs.DropLast();
+          glyphs->DropLast();
         }
         continue;
       }
       if (ch.rows == ch.box[1]) return fail(Status::BadSyntax, "ENDCHAR");
       const size_t rowBytes = static_cast<size_t>((ch.box[0] + 7) / 8);
       if (text.size() < rowBytes * 2) return fail(Status::BadSyntax, "BITMAP");
-      uint32_t value = 0;
+      uint64_t value = 0;
       for (size_t i = 0; i < text.size(); ++i) {
         const int32_t digit = HexValue(static_cast<uint8_t>(text[i]));
         if (digit < 0) return fail(Status::BadSyntax, "BITMAP");
-        if (i < rowBytes * 2) value = value << 4 | static_cast<uint32_t>(digit);
+        if (i < rowBytes * 2) value = value << 4 | static_cast<uint64_t>(digit);
       }
       if (rowBytes != 0) {
         const uint32_t bits = static_cast<uint32_t>(rowBytes * 8);
-        value &= ~((uint32_t{1} << (bits - static_cast<uint32_t>(ch.box[0]))) - 1);
-        const uint32_t cellRow = (value << (16 - bits)) >> ch.left;
-        uint8_t* to = ch.cell + (ch.top + ch.rows) * 2;
-        to[0] = static_cast<uint8_t>(cellRow >> 8);
-        to[1] = static_cast<uint8_t>(cellRow);
+        value &= ~((uint64_t{1} << (bits - static_cast<uint32_t>(ch.box[0]))) - 1);
+        const uint64_t cellRow = (value << (64 - bits)) >> ch.left;
+        const int32_t cellBytes = glyphs->RowBytes();
+        uint8_t* to = ch.cell + (ch.top + ch.rows) * cellBytes;
+        for (int32_t i = 0; i < cellBytes; ++i)
+          to[i] = static_cast<uint8_t>(cellRow >> (56 - 8 * i));
       }
       ++ch.rows;
       continue;
@@ -144,12 +147,12 @@ Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
         ch.code = static_cast<uint32_t>(values[0]);
       } else if (keyword == "DWIDTH") {
         if (!ReadNumbers(rest, values, 1)) return fail(Status::BadSyntax, "DWIDTH");
-        if (values[0] < 0 || values[0] > 16)
+        if (values[0] < 0 || values[0] > MaxCellSide)
           return failGlyph("DWIDTH " + std::to_string(values[0]));
         ch.dwidth = values[0];
       } else if (keyword == "BBX") {
         if (!ReadNumbers(rest, ch.box, 4)) return fail(Status::BadSyntax, "BBX");
-        if (ch.box[0] < 0 || ch.box[1] < 0 || ch.box[0] > 16 || ch.box[1] > GlyphRows)
+        if (ch.box[0] < 0 || ch.box[1] < 0 || ch.box[0] > MaxCellSide || ch.box[1] > MaxCellSide)
           return failGlyph("BBX " + std::to_string(ch.box[0]) + "x" + std::to_string(ch.box[1]));
         ch.hasBox = true;
       } else if (keyword == "BITMAP") {
@@ -158,13 +161,14 @@ Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
         ch.left = ch.box[2] - fontBox[2];
         ch.top = cellTopY - (ch.box[3] + height - 1);
         const int64_t extent = std::max(ch.dwidth, width == 0 ? 0 : ch.left + width);
-        const int32_t cellWidth = extent <= 8 ? 8 : 16;
         const bool fits = width == 0 || height == 0 ||
-                          (ch.left >= 0 && ch.left + width <= cellWidth && ch.top >= 0 &&
-                           ch.top + height <= GlyphRows);
-        if (extent > 16 || !fits) return failGlyph({});
-        if (glyphs.Count() >= MaxGlyphs) return fail(Status::TooManyGlyphs, {});
-        ch.cell = glyphs.Add(cellWidth);
+                          (ch.left >= 0 && ch.top >= 0 && ch.top + height <= fontBox[1]);
+        if (extent > MaxCellSide || !fits) return failGlyph({});
+        if (glyphs->Count() >= MaxGlyphs) return fail(Status::TooManyGlyphs, {});
+        // A glyph that says no width takes the font's.
+        const int64_t glyphWidth = extent > 0 ? extent : std::min<int64_t>(fontBox[0], MaxCellSide);
+        glyphs->Widen(static_cast<int32_t>((glyphWidth + 7) / 8));
+        ch.cell = glyphs->Add(static_cast<int32_t>(glyphWidth));
         inBitmap = true;
       } else if (keyword == "STARTCHAR" || keyword == "ENDFONT" || keyword == "ENDCHAR") {
         return fail(Status::BadSyntax, keyword == "ENDCHAR" ? "BITMAP" : "ENDCHAR");
@@ -174,17 +178,25 @@ Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
     if (keyword == "FONTBOUNDINGBOX") {
       if (!ReadNumbers(rest, fontBox, 4)) return fail(Status::BadSyntax, "FONTBOUNDINGBOX");
       if (fontBox[0] <= 0 || fontBox[1] <= 0) return fail(Status::BadHeader, "FONTBOUNDINGBOX");
-      if (fontBox[1] > GlyphRows)
+      if (fontBox[1] > MaxCellSide || (glyphs && fontBox[1] != cellHeight))
         return Fail(
             Status::BadGlyph,
             "FONTBOUNDINGBOX " + std::to_string(fontBox[0]) + "x" + std::to_string(fontBox[1]),
             line);
-      cellTopY = fontBox[3] + fontBox[1] - 1 + (GlyphRows - fontBox[1]) / 2;
+      cellTopY = fontBox[3] + fontBox[1] - 1;
       hasFontBox = true;
     } else if (keyword == "STARTPROPERTIES") {
       inProperties = true;
     } else if (keyword == "STARTCHAR") {
       if (!hasFontBox) return fail(Status::BadHeader, "FONTBOUNDINGBOX");
+      if (!glyphs) {
+        cellHeight = fontBox[1];
+        glyphs.emplace(
+            data.size() / 128 + 1,
+            std::max<int32_t>(
+                2, static_cast<int32_t>((std::min<int64_t>(fontBox[0], MaxCellSide) + 7) / 8)),
+            static_cast<int32_t>(cellHeight));
+      }
       ch = CharState{};
       ch.name = std::string(rest.substr(0, 64));
       ch.glyph = charsSeen++;
@@ -199,11 +211,8 @@ Problem ReadBdf(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
   if (inChar || inProperties)
     return Fail(Status::BadSyntax, inChar ? "ENDCHAR" : "ENDPROPERTIES", line, ch.glyph, ch.code);
   if (!ended) return Fail(Status::Truncated, "ENDFONT", line);
-  if (glyphs.Count() == 0) return Fail(Status::EmptyFont);
-  if (fontBox[1] < GlyphRows)
-    found.insert(found.begin(), ShortGlyphsWarning(static_cast<int32_t>(fontBox[0]),
-                                                   static_cast<int32_t>(fontBox[1])));
-  glyphs.Finish(font, true);
+  if (!glyphs || glyphs->Count() == 0) return Fail(Status::EmptyFont);
+  glyphs->Finish(font, true, static_cast<int32_t>(std::min<int64_t>(fontBox[0], MaxCellSide)));
   warnings.insert(warnings.end(), found.begin(), found.end());
   return {};
 }
@@ -225,13 +234,17 @@ Problem WriteBdf(const Font& font, std::vector<uint8_t>& out, Warnings& warnings
       (widthSum * 10 + static_cast<int64_t>(codes.size()) / 2) / static_cast<int64_t>(codes.size());
   const char* spacing = mixed ? "M" : "C";
 
-  out.reserve(codes.size() * 150 + 1024);
+  // The baseline sits an eighth of the cell up from its bottom, as 2 in a 16-row cell.
+  const int64_t height = font.cellHeight;
+  const int64_t descent = height / 8;
+  out.reserve(codes.size() * (50 + static_cast<size_t>(height) * 3 * font.RowBytes()) + 1024);
   TextOut text(out);
   text << "STARTFONT 2.1\n"
-       << "FONT -Tesvirk-Fixed-Medium-R-Normal--16-160-72-72-" << spacing << '-' << averageWidth
-       << "-ISO10646-1\n"
-       << "SIZE 16 72 72\n"
-       << "FONTBOUNDINGBOX " << int64_t{font.cellWidth} << " 16 0 -2\n"
+       << "FONT -Tesvirk-Fixed-Medium-R-Normal--" << height << '-' << height * 10 << "-72-72-"
+       << spacing << '-' << averageWidth << "-ISO10646-1\n"
+       << "SIZE " << height << " 72 72\n"
+       << "FONTBOUNDINGBOX " << int64_t{font.cellWidth} << ' ' << height << " 0 " << -descent
+       << "\n"
        << "STARTPROPERTIES 16\n"
        << "FOUNDRY \"Tesvirk\"\n"
        << "FAMILY_NAME \"Fixed\"\n"
@@ -239,28 +252,29 @@ Problem WriteBdf(const Font& font, std::vector<uint8_t>& out, Warnings& warnings
        << "SLANT \"R\"\n"
        << "SETWIDTH_NAME \"Normal\"\n"
        << "ADD_STYLE_NAME \"\"\n"
-       << "PIXEL_SIZE 16\n"
-       << "POINT_SIZE 160\n"
+       << "PIXEL_SIZE " << height << "\n"
+       << "POINT_SIZE " << height * 10 << "\n"
        << "RESOLUTION_X 72\n"
        << "RESOLUTION_Y 72\n"
        << "SPACING \"" << spacing << "\"\n"
        << "AVERAGE_WIDTH " << averageWidth << '\n'
        << "CHARSET_REGISTRY \"ISO10646\"\n"
        << "CHARSET_ENCODING \"1\"\n"
-       << "FONT_ASCENT 14\n"
-       << "FONT_DESCENT 2\n"
+       << "FONT_ASCENT " << height - descent << "\n"
+       << "FONT_DESCENT " << descent << "\n"
        << "ENDPROPERTIES\n"
        << "CHARS " << static_cast<int64_t>(codes.size()) << '\n';
   for (const Mapping& m : codes) {
     const int32_t width = font.Width(m.glyph);
     const uint8_t* glyph = font.Glyph(m.glyph);
-    // At 16 pixels to the em, SWIDTH is the advance in thousandths of the em.
+    // At the cell's height to the em, SWIDTH is the advance in thousandths of the em.
     text << "STARTCHAR U+";
     text.Hex(m.code, 4) << "\nENCODING " << int64_t{m.code} << "\nSWIDTH "
-                        << int64_t{width} * 1000 / 16 << " 0\nDWIDTH " << int64_t{width}
-                        << " 0\nBBX " << int64_t{width} << " 16 0 -2\nBITMAP\n";
-    for (int32_t row = 0; row < GlyphRows; ++row)
-      text.HexBytes(glyph + row * font.RowBytes(), static_cast<size_t>(width / 8)) << '\n';
+                        << int64_t{width} * 1000 / height << " 0\nDWIDTH " << int64_t{width}
+                        << " 0\nBBX " << int64_t{width} << ' ' << height << " 0 " << -descent
+                        << "\nBITMAP\n";
+    for (int32_t row = 0; row < font.cellHeight; ++row)
+      text.HexBytes(glyph + row * font.RowBytes(), static_cast<size_t>((width + 7) / 8)) << '\n';
     text << "ENDCHAR\n";
   }
   text << "ENDFONT\n";

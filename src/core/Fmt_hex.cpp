@@ -65,6 +65,11 @@ Problem ReadHex(std::span<const uint8_t> data, Font& font, Warnings& warnings) {
 }
 
 Problem WriteHex(const Font& font, std::vector<uint8_t>& out, Warnings& warnings) {
+  if ((font.cellWidth != 8 && font.cellWidth != 16) || font.cellHeight != GlyphRows) {
+    return Fail(Status::BadGlyph, std::to_string(font.cellWidth) + "x" +
+                                      std::to_string(font.cellHeight) +
+                                      "; hex takes 8x16 and 16x16");
+  }
   if (font.unicode.empty() && font.Count() > int64_t{LastCode} + 1)
     return Fail(Status::TooManyGlyphs, std::to_string(font.Count()));
   const std::vector<Mapping> codes = CodesOf(font);
@@ -75,8 +80,7 @@ Problem WriteHex(const Font& font, std::vector<uint8_t>& out, Warnings& warnings
   for (const Mapping& m : codes) {
     taken[static_cast<size_t>(m.glyph)] = 1;
     const uint8_t* glyph = font.Glyph(m.glyph);
-    const int32_t width = font.Width(m.glyph);
-    const size_t rowBytes = static_cast<size_t>(width / 8);
+    const size_t rowBytes = font.Width(m.glyph) <= 8 ? 1 : 2;
     size_t n = 0;
     for (int32_t r = 0; r < GlyphRows; ++r)
       for (size_t b = 0; b < rowBytes; ++b)

@@ -77,13 +77,17 @@ class CodeTable {
   int32_t glyph_ = -1;
 };
 
-// Gathers glyphs of 8 or 16 pixels and their code points, then hands them over as a font:
-// 8 pixels a cell when every glyph is narrow, 16 otherwise.
+// Gathers glyphs of one height and up to 64 pixels wide, and their code points, then hands them
+// over as a font whose cell is as wide as the widest glyph.
 class GlyphCollector {
  public:
-  explicit GlyphCollector(size_t expectedGlyphs);
-  // A new blank glyph: 16 rows of two bytes, left byte first. Valid until the next Add.
+  explicit GlyphCollector(size_t expectedGlyphs, int32_t rowBytes = 2, int32_t height = GlyphRows);
+  // A new blank glyph: `height` rows of RowBytes() bytes, left byte first. Valid until the next
+  // Add or Widen.
   uint8_t* Add(int32_t width);
+  int32_t RowBytes() const { return rowBytes_; }
+  // Gives every glyph, the last one included, `rowBytes` bytes a row.
+  void Widen(int32_t rowBytes);
   // Forgets the last glyph and its codes.
   void DropLast();
   int64_t Count() const { return static_cast<int64_t>(widths_.size()); }
@@ -91,19 +95,21 @@ class GlyphCollector {
   bool AddCode(uint32_t code, int64_t line, Warnings& warnings) {
     return codes_.Add(code, line, warnings);
   }
-  void Finish(Font& font, bool byCode);
+  // The cell is at least `cellWidth` wide.
+  void Finish(Font& font, bool byCode, int32_t cellWidth = 0);
 
  private:
-  std::vector<uint8_t> bits_;  // 32 bytes a glyph
+  size_t GlyphBytes() const { return static_cast<size_t>(rowBytes_) * height_; }
+
+  int32_t rowBytes_;
+  int32_t height_;
+  std::vector<uint8_t> bits_;  // GlyphBytes() a glyph
   std::vector<uint8_t> widths_;
   CodeTable codes_;
 };
 
 // The most glyphs a font may have: as many as a raw file of 2 GiB holds of 8 x 16.
 constexpr int64_t MaxGlyphs = int64_t{1} << 27;
-
-// A warning once per font that its glyphs were centred in the 16-row cell.
-Problem ShortGlyphsWarning(int32_t width, int32_t height);
 
 // Appends text quickly: the writers produce megabytes of it.
 class TextOut {

@@ -25,27 +25,18 @@ void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-// The glyphs of width x height as 16-row cells, centred vertically with the odd row below;
-// bits past the width are dropped.
+// The glyphs at their own size, which is the font value's own row layout; bits past the width
+// are dropped.
 Font CellsOf(const uint8_t* from, uint32_t count, uint32_t width, uint32_t height) {
   Font font;
-  font.cellWidth = width <= 8 ? 8 : 16;
-  const size_t cellRowBytes = static_cast<size_t>(font.RowBytes());
-  const uint32_t rowBytes = (width + 7) / 8;
-  if (height == GlyphRows && rowBytes == cellRowBytes && width % 8 == 0) {
-    font.bits.assign(from, from + size_t{count} * font.GlyphBytes());
-    return font;
-  }
-  font.bits.assign(size_t{count} * font.GlyphBytes(), 0);
-  const uint32_t top = (GlyphRows - height) / 2;
-  const uint8_t lastMask = static_cast<uint8_t>(0xFF00 >> (width - (rowBytes - 1) * 8));
-  uint8_t* glyph = font.bits.data();
-  for (uint32_t n = 0; n < count; ++n, glyph += font.GlyphBytes()) {
-    for (uint32_t row = 0; row < height; ++row, from += rowBytes) {
-      uint8_t* to = glyph + (top + row) * cellRowBytes;
-      std::memcpy(to, from, rowBytes);
-      to[rowBytes - 1] &= lastMask;
-    }
+  font.cellWidth = static_cast<int32_t>(width);
+  font.cellHeight = static_cast<int32_t>(height);
+  font.bits.assign(from, from + size_t{count} * font.GlyphBytes());
+  if (width % 8 != 0) {
+    const size_t rowBytes = static_cast<size_t>(font.RowBytes());
+    const uint8_t lastMask = static_cast<uint8_t>(0xFF00 >> (width - (rowBytes - 1) * 8));
+    for (size_t at = rowBytes - 1; at < font.bits.size(); at += rowBytes)
+      font.bits[at] &= lastMask;
   }
   return font;
 }
@@ -96,7 +87,7 @@ void PutUtf8(std::vector<uint8_t>& out, uint32_t code) {
 
 Problem CheckCell(uint32_t width, uint32_t height) {
   if (width == 0 || height == 0) return Fail(Status::BadHeader, "glyph size");
-  if (width > 16 || height > GlyphRows)
+  if (width > MaxCellSide || height > MaxCellSide)
     return Fail(Status::BadGlyph, std::to_string(width) + "x" + std::to_string(height), 0, 0);
   return {};
 }
@@ -129,7 +120,6 @@ Problem ReadPsf1(std::span<const uint8_t> data, Font& font, Warnings& warnings) 
       }
     }
   }
-  if (height < GlyphRows) found.insert(found.begin(), ShortGlyphsWarning(8, height));
   result.unicode = codes.Take();
   font = std::move(result);
   warnings.insert(warnings.end(), found.begin(), found.end());
@@ -182,7 +172,6 @@ Problem ReadPsf2(std::span<const uint8_t> data, Font& font, Warnings& warnings) 
       }
     }
   }
-  if (height < GlyphRows) found.insert(found.begin(), ShortGlyphsWarning(width, height));
   result.unicode = codes.Take();
   font = std::move(result);
   warnings.insert(warnings.end(), found.begin(), found.end());
@@ -211,7 +200,7 @@ Problem WritePsf2(const Font& font, bool unicodeTable, std::vector<uint8_t>& out
   PutLe32(out, table ? Psf2HasTable : 0);
   PutLe32(out, static_cast<uint32_t>(count));
   PutLe32(out, static_cast<uint32_t>(font.GlyphBytes()));
-  PutLe32(out, GlyphRows);
+  PutLe32(out, static_cast<uint32_t>(font.cellHeight));
   PutLe32(out, static_cast<uint32_t>(font.cellWidth));
   out.insert(out.end(), font.bits.begin(),
              font.bits.begin() + static_cast<std::ptrdiff_t>(glyphBytes));

@@ -122,7 +122,8 @@ Problem AssignCodePage(Font& font, int32_t codePage) {
 }
 
 Problem MakeRaw(const Font& source, const RawOptions& options, Font& raw, RawReport& report) {
-  if (options.cellWidth != 0 && options.cellWidth != 8 && options.cellWidth != 16)
+  if (options.cellWidth < 0 || options.cellWidth > 64 || source.cellHeight < 1 ||
+      source.cellHeight > 64)
     return fmt::Fail(Status::UnknownFormat, "cell width");
   const int64_t sourceCount = source.Count();
   // The source glyph of each cell, -1 for a blank one.
@@ -168,12 +169,15 @@ Problem MakeRaw(const Font& source, const RawOptions& options, Font& raw, RawRep
 
   int32_t cellWidth = options.cellWidth;
   if (cellWidth == 0) {
-    cellWidth = 8;
+    // A font of narrow and wide glyphs (hex, BDF) made raw keeps the narrow cell when only
+    // narrow glyphs are taken.
     for (int32_t glyph : cells)
-      if (glyph >= 0 && source.Width(glyph) > 8) cellWidth = 16;
+      if (glyph >= 0) cellWidth = std::max(cellWidth, source.Width(glyph));
+    if (cellWidth == 0) cellWidth = source.cellWidth;
   }
   Font result;
   result.cellWidth = cellWidth;
+  result.cellHeight = source.cellHeight;
   const size_t glyphBytes = result.GlyphBytes();
   result.bits.assign(cells.size() * glyphBytes, 0);
   std::vector<uint8_t> used(static_cast<size_t>(sourceCount), 0);
@@ -192,21 +196,63 @@ Problem MakeRaw(const Font& source, const RawOptions& options, Font& raw, RawRep
           code = m.code;
           break;
         }
-      return fmt::Fail(Status::BadGlyph, "16x16", 0, glyph, code);
+      return fmt::Fail(
+          Status::BadGlyph,
+          std::to_string(source.Width(glyph)) + "x" + std::to_string(source.cellHeight), 0, glyph,
+          code);
     }
     const uint8_t* from = source.Glyph(glyph);
     uint8_t* to = result.bits.data() + n * glyphBytes;
     if (source.cellWidth == cellWidth) {
       std::copy(from, from + glyphBytes, to);
     } else {
-      // Between a 16-pixel and an 8-pixel cell only the left byte of each row moves.
-      for (int32_t row = 0; row < GlyphRows; ++row)
-        to[row * result.RowBytes()] = from[row * source.RowBytes()];
+      // Between cells of two widths only the row bytes the narrower has move; a glyph is never
+      // wider than the cell it goes to, so what falls off is blank.
+      const size_t moved = static_cast<size_t>(std::min(result.RowBytes(), source.RowBytes()));
+      const uint8_t mask = static_cast<uint8_t>(0xFF00 >> (cellWidth - 8 * (moved - 1)));
+      for (int32_t row = 0; row < result.cellHeight; ++row) {
+        std::copy(from + row * source.RowBytes(), from + row * source.RowBytes() + moved,
+                  to + row * result.RowBytes());
+        to[row * result.RowBytes() + moved - 1] &= mask;
+      }
     }
   }
   counted.glyphsOutside = std::count(used.begin(), used.end(), 0);
   raw = std::move(result);
   report = counted;
+  return {};
+}
+
+Problem CentreInCell(const Font& source, int32_t width, int32_t height, Font& out) {
+  if (source.cellWidth > width || source.cellHeight > height) {
+    return fmt::Fail(Status::BadGlyph,
+                     std::to_string(source.cellWidth) + "x" + std::to_string(source.cellHeight), 0,
+                     0);
+  }
+  Font result;
+  result.cellWidth = width;
+  result.cellHeight = height;
+  result.widths = source.widths;
+  result.unicode = source.unicode;
+  result.byCode = source.byCode;
+  if (width == source.cellWidth && height == source.cellHeight) {
+    result.bits = source.bits;
+    out = std::move(result);
+    return {};
+  }
+  const int64_t count = source.Count();
+  result.bits.assign(static_cast<size_t>(count) * result.GlyphBytes(), 0);
+  const size_t rowBytes = static_cast<size_t>(source.RowBytes());
+  const int32_t top = (height - source.cellHeight) / 2;
+  for (int64_t n = 0; n < count; ++n) {
+    const uint8_t* from = source.Glyph(n);
+    uint8_t* to = result.bits.data() + static_cast<size_t>(n) * result.GlyphBytes() +
+                  static_cast<size_t>(top) * result.RowBytes();
+    for (int32_t row = 0; row < source.cellHeight; ++row) {
+      std::copy(from + row * rowBytes, from + (row + 1) * rowBytes, to + row * result.RowBytes());
+    }
+  }
+  out = std::move(result);
   return {};
 }
 

@@ -32,7 +32,8 @@ Problem AssignCodes(Font& font, uint32_t first);
 Problem AssignCodePage(Font& font, int32_t codePage);
 
 struct RawOptions {
-  // 8 or 16; 0 chooses 16 when any glyph taken is wide, 8 otherwise.
+  // 1 to 64; 0 keeps the source's cell width, or for a source with glyphs of two widths (8 and
+  // 16 in hex) the narrow one when no glyph taken is wider.
   int32_t cellWidth = 0;
   // Any of these takes the glyphs by code point: cell n holds code point first + n (or the code
   // page's byte n). Without them a font known by code point (hex, BDF) gives cells from code
@@ -47,9 +48,14 @@ struct RawReport {
   int64_t glyphsOutside = 0;  // source glyphs no cell took (outside the range, or no code point)
 };
 
-// Makes `raw` a raw font (one cell width, no code points, glyphs in cell order) from `source`.
-// A narrow glyph in a 16-pixel cell takes the left half; a wide glyph in an 8-pixel cell is
-// refused, naming it. On failure `raw` is left as it was.
+// Makes `raw` a raw font (one cell width, no code points, glyphs in cell order) from `source`,
+// of the source's cell height. A narrow glyph in a wider cell takes its left part; a glyph
+// wider than the cell is refused, naming it. On failure `raw` is left as it was.
 Problem MakeRaw(const Font& source, const RawOptions& options, Font& raw, RawReport& report);
+
+// Puts each glyph of `source` in a cell of `width` x `height` at least as large: on the left,
+// centred down with the odd row below, as fonts of fewer than 16 rows were always shown in the
+// design's 16-row cells. BadGlyph, naming the source's cell, when it is larger.
+Problem CentreInCell(const Font& source, int32_t width, int32_t height, Font& out);
 
 }  // namespace tesvirk

@@ -46,12 +46,14 @@ void BuildLine(const GlyphView& glyphs, const SheetLayout& layout, int64_t cellR
       const uint8_t* bytes = glyphs.Glyph(n) + static_cast<size_t>(fontRow) * rowBytes;
       uint8_t* px = out;
       for (int32_t j = 0; j < rowBytes; ++j) {
+        // The last byte of a row whose width is no multiple of 8 shows only its first pixels.
+        const int32_t shown = std::min(8, glyphs.cellWidth - 8 * j);
         if (scale == 1) {
-          std::memcpy(px, &EightPixels[bytes[j]], 8);
-          px += 8;
+          std::memcpy(px, &EightPixels[bytes[j]], static_cast<size_t>(shown));
+          px += shown;
           continue;
         }
-        for (int k = 0; k < 8; ++k, px += scale)
+        for (int k = 0; k < shown; ++k, px += scale)
           std::memset(px, (bytes[j] & (0x80 >> k)) != 0 ? Ink : Paper, static_cast<size_t>(scale));
       }
     }
@@ -70,7 +72,8 @@ void PaintSheet(const GlyphView& glyphs, const SheetLayout& layout, int64_t left
                 static_cast<size_t>(surface.width));
   };
   const bool drawable = layout.columns > 0 && layout.scale > 0 && glyphs.bits != nullptr &&
-                        glyphs.count > 0 && (glyphs.cellWidth == 8 || glyphs.cellWidth == 16);
+                        glyphs.count > 0 && glyphs.cellWidth >= 1 && glyphs.cellWidth <= 64 &&
+                        glyphs.cellHeight >= 1 && glyphs.cellHeight <= 64;
   if (!drawable) {
     for (int32_t y = 0; y < surface.height; ++y)
       paperRow(y);
@@ -78,9 +81,9 @@ void PaintSheet(const GlyphView& glyphs, const SheetLayout& layout, int64_t left
   }
 
   const int64_t pitchX = layout.CellPitchX(glyphs.cellWidth);
-  const int64_t pitchY = layout.CellPitchY();
+  const int64_t pitchY = layout.CellPitchY(glyphs.cellHeight);
   const int64_t sheetWidth = layout.Width(glyphs.cellWidth);
-  const int64_t sheetHeight = layout.Height(glyphs.count);
+  const int64_t sheetHeight = layout.Height(glyphs.count, glyphs.cellHeight);
 
   // The columns the surface shows, and where the sheet's pixels land on it.
   const int64_t shownLeft = std::max<int64_t>(left, 0);
@@ -112,7 +115,7 @@ void PaintSheet(const GlyphView& glyphs, const SheetLayout& layout, int64_t left
     }
     const int64_t cellRow = sy / pitchY;
     const int64_t within = sy % pitchY;
-    const int32_t fontRow = within >= int64_t{GlyphRows} * layout.scale
+    const int32_t fontRow = within >= int64_t{glyphs.cellHeight} * layout.scale
                                 ? -1
                                 : static_cast<int32_t>(within / layout.scale);
     if (previous != nullptr && cellRow == builtRow && fontRow == builtFontRow) {

@@ -30,15 +30,17 @@ struct SheetLayout {
   int64_t CellPitchX(int32_t cellWidth) const {
     return int64_t{cellWidth} * scale + (grid ? 1 : 0);
   }
-  int64_t CellPitchY() const { return int64_t{GlyphRows} * scale + (grid ? 1 : 0); }
+  int64_t CellPitchY(int32_t cellHeight = GlyphRows) const {
+    return int64_t{cellHeight} * scale + (grid ? 1 : 0);
+  }
   int64_t Rows(int64_t count) const { return (count + columns - 1) / columns; }
   // The sheet's size in pixels; a grid line stands between cells, not around them.
   int64_t Width(int32_t cellWidth) const {
     return columns * CellPitchX(cellWidth) - (grid ? 1 : 0);
   }
-  int64_t Height(int64_t count) const {
+  int64_t Height(int64_t count, int32_t cellHeight = GlyphRows) const {
     const int64_t rows = Rows(count);
-    return rows == 0 ? 0 : rows * CellPitchY() - (grid ? 1 : 0);
+    return rows == 0 ? 0 : rows * CellPitchY(cellHeight) - (grid ? 1 : 0);
   }
 };
 

@@ -43,46 +43,68 @@ void CodeTable::DropGlyph() {
   codes_.resize(glyphStart_);
 }
 
-GlyphCollector::GlyphCollector(size_t expectedGlyphs) : codes_(expectedGlyphs) {
+GlyphCollector::GlyphCollector(size_t expectedGlyphs, int32_t rowBytes, int32_t height)
+    : rowBytes_(rowBytes), height_(height), codes_(expectedGlyphs) {
   expectedGlyphs = std::min<size_t>(expectedGlyphs, size_t{LastCode} + 1);
-  bits_.reserve(expectedGlyphs * 32);
+  bits_.reserve(expectedGlyphs * GlyphBytes());
   widths_.reserve(expectedGlyphs);
 }
 
 uint8_t* GlyphCollector::Add(int32_t width) {
   codes_.StartGlyph(static_cast<int32_t>(widths_.size()));
   widths_.push_back(static_cast<uint8_t>(width));
-  bits_.resize(bits_.size() + 32, 0);
-  return bits_.data() + bits_.size() - 32;
+  bits_.resize(bits_.size() + GlyphBytes(), 0);
+  return bits_.data() + bits_.size() - GlyphBytes();
+}
+
+void GlyphCollector::Widen(int32_t rowBytes) {
+  if (rowBytes <= rowBytes_) return;
+  const size_t rows = bits_.size() / static_cast<size_t>(rowBytes_);
+  std::vector<uint8_t> wider(rows * static_cast<size_t>(rowBytes), 0);
+  for (size_t row = 0; row < rows; ++row) {
+    std::copy(bits_.begin() + static_cast<std::ptrdiff_t>(row * rowBytes_),
+              bits_.begin() + static_cast<std::ptrdiff_t>((row + 1) * rowBytes_),
+              wider.begin() + static_cast<std::ptrdiff_t>(row * rowBytes));
+  }
+  bits_ = std::move(wider);
+  rowBytes_ = rowBytes;
 }
 
 void GlyphCollector::DropLast() {
   codes_.DropGlyph();
   widths_.pop_back();
-  bits_.resize(bits_.size() - 32);
+  bits_.resize(bits_.size() - GlyphBytes());
 }
 
-void GlyphCollector::Finish(Font& font, bool byCode) {
-  const bool anyWide = std::find(widths_.begin(), widths_.end(), 16) != widths_.end();
-  const bool anyNarrow = std::find(widths_.begin(), widths_.end(), 8) != widths_.end();
+void GlyphCollector::Finish(Font& font, bool byCode, int32_t cellWidth) {
+  for (const uint8_t width : widths_)
+    cellWidth = std::max<int32_t>(cellWidth, width);
+  cellWidth = std::max(cellWidth, 1);
   Font result;
   result.byCode = byCode;
   result.unicode = codes_.Take();
-  if (anyWide) {
-    result.cellWidth = 16;
+  result.cellWidth = cellWidth;
+  result.cellHeight = height_;
+  const bool mixed =
+      std::any_of(widths_.begin(), widths_.end(), [&](uint8_t w) { return w != cellWidth; });
+  if (mixed) result.widths = std::move(widths_);
+  const size_t rowBytes = static_cast<size_t>(result.RowBytes());
+  if (rowBytes == static_cast<size_t>(rowBytes_)) {
     result.bits = std::move(bits_);
-    if (anyNarrow) result.widths = std::move(widths_);
-  } else {
-    result.cellWidth = 8;
-    result.bits.resize(widths_.size() * 16);
+  } else if (rowBytes == 1 && rowBytes_ == 2) {
+    result.bits.resize(bits_.size() / 2);
     for (size_t i = 0; i < result.bits.size(); ++i)
       result.bits[i] = bits_[i * 2];
+  } else {
+    const size_t rows = bits_.size() / static_cast<size_t>(rowBytes_);
+    result.bits.resize(rows * rowBytes);
+    for (size_t row = 0; row < rows; ++row) {
+      std::copy(bits_.begin() + static_cast<std::ptrdiff_t>(row * rowBytes_),
+                bits_.begin() + static_cast<std::ptrdiff_t>(row * rowBytes_ + rowBytes),
+                result.bits.begin() + static_cast<std::ptrdiff_t>(row * rowBytes));
+    }
   }
   font = std::move(result);
-}
-
-Problem ShortGlyphsWarning(int32_t width, int32_t height) {
-  return Fail(Status::ShortGlyphs, std::to_string(width) + "x" + std::to_string(height));
 }
 
 TextOut& TextOut::operator<<(int64_t value) {
@@ -187,6 +209,11 @@ Format SniffFormat(std::span<const uint8_t> data) {
 
 Problem ReadFont(std::span<const uint8_t> data, Format format, const ReadOptions& options,
                  Font& font, Warnings& warnings) {
+  if (format == Format::Raw && options.rawLayout) {
+    RawLayout layout = *options.rawLayout;
+    if (Problem problem = FitLayout(layout, data.size())) return problem;
+    return ReadRawLayout(data, layout, font);
+  }
   if (format == Format::Raw) return fmt::ReadRaw(data, options.rawCellWidth, font);
   if (format == Format::Png) return fmt::Fail(Status::UnknownFormat, "png");
 

@@ -11,6 +11,7 @@
 
 #include "File_io.h"
 #include "Font_value.h"
+#include "Raw_layout.h"
 
 namespace tesvirk {
 
@@ -24,8 +25,11 @@ std::optional<Format> FormatFromName(std::string_view fileName);
 Format SniffFormat(std::span<const uint8_t> data);
 
 struct ReadOptions {
-  // The cell width of raw data, 8 or 16; raw data does not say.
+  // The cell width of raw data, 8 or 16 rows of 16; raw data does not say.
   int32_t rawCellWidth = 16;
+  // Any other raw layout, in place of rawCellWidth. A layout that does not fit the data is
+  // LayoutDoesNotFit.
+  std::optional<RawLayout> rawLayout;
 };
 
 // Reads `data` (gzip-compressed PSF included) as `format` into `font`. On failure the Problem

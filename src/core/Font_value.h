@@ -1,6 +1,6 @@
-// A bitmap font as a plain value: glyphs of 16 rows, 8 or 16 pixels wide, with the code points
-// the source gave them. No globals, no window, no notices: failures come back as a Problem that
-// each front end words in its own language.
+// A bitmap font as a plain value: glyphs in cells of 1 to 64 pixels each way, with the code
+// points the source gave them. No globals, no window, no notices: failures come back as a Problem
+// that each front end words in its own language.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,10 @@
 
 namespace tesvirk {
 
+// The height of the design's two kinds (8 x 16 and 16 x 16), and of a font made by default.
 constexpr int32_t GlyphRows = 16;
+// The largest cell, pixels each way.
+constexpr int32_t MaxCellSide = 64;
 constexpr uint32_t NoCode = 0xFFFFFFFFu;
 constexpr uint32_t LastCode = 0x10FFFF;
 
@@ -39,6 +42,9 @@ enum class Status {
   UncodedGlyphs,  // warning: glyphs without a code point were left out of a format that needs
                   // one (hex, BDF); `detail` is how many
   CodePageNeeds256Glyphs,  // a code page maps exactly 256 glyphs; `detail` is the font's count
+  BadLayout,               // raw layout text that cannot be read; `detail` is the item at fault
+  LayoutDoesNotFit,        // a raw layout that does not fit the file or the font; `detail` names
+                           // the field and its limit
 };
 
 // What went wrong, with the details a message needs. Unknown details stay at their defaults.
@@ -64,12 +70,15 @@ struct Mapping {
 };
 
 struct Font {
-  // 8 or 16: every glyph occupies a cell this wide; its rows are cellWidth / 8 bytes.
+  // 1 to 64: every glyph occupies a cell this wide; its rows are ceil(cellWidth / 8) bytes.
   int32_t cellWidth = 8;
-  // The glyphs in raw file layout: 16 rows from the top, left byte first, bit 0x80 leftmost.
+  // 1 to 64 rows.
+  int32_t cellHeight = GlyphRows;
+  // The glyphs one after another, each cellHeight rows from the top, left byte first, bit 0x80
+  // leftmost. Bits past cellWidth in a row are 0.
   std::vector<uint8_t> bits;
-  // Empty when every glyph is cellWidth wide; otherwise one per glyph, 8 or 16. A narrow glyph
-  // in a 16-pixel cell uses the left half of its rows.
+  // Empty when every glyph is cellWidth wide; otherwise one per glyph, 1 to cellWidth. A narrow
+  // glyph uses the left part of its rows.
   std::vector<uint8_t> widths;
   // Empty for a raw font. Otherwise the source's code points in its order; each code point
   // appears once (readers keep the first and warn).
@@ -78,8 +87,8 @@ struct Font {
   // the file means nothing: made raw, such a font goes by code point.
   bool byCode = false;
 
-  int32_t RowBytes() const { return cellWidth / 8; }
-  size_t GlyphBytes() const { return static_cast<size_t>(GlyphRows) * RowBytes(); }
+  int32_t RowBytes() const { return (cellWidth + 7) / 8; }
+  size_t GlyphBytes() const { return static_cast<size_t>(cellHeight) * RowBytes(); }
   int64_t Count() const {
     return GlyphBytes() == 0 ? 0 : static_cast<int64_t>(bits.size() / GlyphBytes());
   }
@@ -96,10 +105,13 @@ struct GlyphView {
   const uint8_t* bits = nullptr;
   int64_t count = 0;
   int32_t cellWidth = 8;
+  int32_t cellHeight = GlyphRows;
 
-  static GlyphView Of(const Font& font) { return {font.bits.data(), font.Count(), font.cellWidth}; }
-  int32_t RowBytes() const { return cellWidth / 8; }
-  size_t GlyphBytes() const { return static_cast<size_t>(GlyphRows) * RowBytes(); }
+  static GlyphView Of(const Font& font) {
+    return {font.bits.data(), font.Count(), font.cellWidth, font.cellHeight};
+  }
+  int32_t RowBytes() const { return (cellWidth + 7) / 8; }
+  size_t GlyphBytes() const { return static_cast<size_t>(cellHeight) * RowBytes(); }
   const uint8_t* Glyph(int64_t n) const { return bits + static_cast<size_t>(n) * GlyphBytes(); }
 };
 

@@ -181,7 +181,7 @@ Problem JamoFont::Open(std::span<const uint8_t> bytes, const HangulLayout& layou
 
 Problem JamoFont::Open(const Font& source, const HangulLayout& layout, bool atLeast,
                        JamoFont& font) {
-  if (!source.bits.empty() && source.cellWidth != 16) {
+  if (!source.bits.empty() && (source.cellWidth != 16 || source.cellHeight != GlyphRows)) {
     Problem problem;
     problem.status = Status::BadGlyph;
     problem.detail = layout.name;
@@ -331,14 +331,16 @@ std::vector<uint32_t> CodesOfUtf8(std::string_view text) {
 }
 
 Problem LatinFont::Open(const Font& source, LatinFont& font) {
-  if (source.cellWidth != 8 || source.Count() != 256) {
+  Font line;
+  if (source.cellWidth > 8 || source.cellHeight > GlyphRows || source.Count() != 256 ||
+      CentreInCell(source, 8, GlyphRows, line)) {
     Problem problem;
     problem.status = source.bits.empty() ? Status::EmptyFont : Status::BadHeader;
     problem.detail = "cp437";
     return problem;
   }
   LatinFont made;
-  made.bits_ = source.bits;
+  made.bits_ = std::move(line.bits);
   // Without the code page only ASCII finds its glyphs.
   if (CodePageCodes(437, made.codes_)) made.codes_ = {};
   font = std::move(made);

@@ -96,7 +96,7 @@ class JamoFont {
   // others BadHeader, each with the layout's name as the detail.
   static Problem Open(std::span<const uint8_t> bytes, const HangulLayout& layout, int64_t skip,
                       bool atLeast, JamoFont& font);
-  // The same for a font value, which must be of 16-pixel glyphs (else BadGlyph).
+  // The same for a font value, which must be of 16 x 16 glyphs (else BadGlyph).
   static Problem Open(const Font& source, const HangulLayout& layout, bool atLeast, JamoFont& font);
 
   const HangulLayout& Layout() const { return *layout_; }
@@ -146,6 +146,7 @@ struct TextLine {
 class LatinFont {
  public:
   // Needs exactly 256 glyphs of 8x16 (4,096 bytes), else BadHeader with the detail "cp437".
+  // Glyphs of at most 8 x 16 are centred down in the 16-row line, as ever.
   static Problem Open(const Font& source, LatinFont& font);
   bool Empty() const { return bits_.empty(); }
   // The glyph of `code`, or -1 when code page 437 has none.

@@ -87,12 +87,12 @@ bool Encode(png_structp png, png_infop info, const GlyphView& glyphs, const Shee
   }
   png_set_compression_buffer_size(png, 1 << 16);
   png_write_info(png, info);
-  if (!grey && layout.scale == 1) {
+  if (!grey && layout.scale == 1 && glyphs.cellWidth % 8 == 0) {
     // At 1x a 1-bit row is the glyphs' own row bytes side by side, ink inverted to black.
     const size_t rowBytes = static_cast<size_t>(glyphs.RowBytes());
     for (int64_t y = 0; y < height; ++y) {
-      const int64_t first = (y / GlyphRows) * layout.columns;
-      const size_t fontRow = static_cast<size_t>(y % GlyphRows);
+      const int64_t first = (y / glyphs.cellHeight) * layout.columns;
+      const size_t fontRow = static_cast<size_t>(y % glyphs.cellHeight);
       uint8_t* out = packed;
       for (int64_t n = first; n < first + layout.columns; ++n, out += rowBytes) {
         if (n >= glyphs.count) {
@@ -134,15 +134,17 @@ Problem WritePngSheet(const GlyphView& glyphs, const SheetLayout& layout, const 
     problem.status = Status::EmptyFont;
     return problem;
   }
-  if ((glyphs.cellWidth != 8 && glyphs.cellWidth != 16) || layout.columns <= 0 ||
-      layout.scale <= 0 || layout.columns > PngMaxSide || layout.scale > PngMaxSide / 16 ||
+  if (glyphs.cellWidth < 1 || glyphs.cellWidth > 64 || glyphs.cellHeight < 1 ||
+      glyphs.cellHeight > 64 || layout.columns <= 0 || layout.scale <= 0 ||
+      layout.columns > PngMaxSide ||
+      layout.scale > PngMaxSide / std::max(glyphs.cellWidth, glyphs.cellHeight) ||
       glyphs.count / layout.columns >= PngMaxSide) {
     problem.status = Status::TooLarge;
     return problem;
   }
   // Rows, columns and pitches are below 2^31 here, so no product below overflows 64 bits.
   const int64_t width = layout.Width(glyphs.cellWidth);
-  const int64_t height = layout.Height(glyphs.count);
+  const int64_t height = layout.Height(glyphs.count, glyphs.cellHeight);
   if (width > PngMaxSide || height > PngMaxSide) {
     problem.status = Status::TooLarge;
     problem.detail = std::to_string(width) + "x" + std::to_string(height);

@@ -13,8 +13,6 @@
 
 namespace tesvirk {
 
-constexpr int32_t MaxCellSide = 64;
-
 struct RawLayout {
   int32_t width = 8;     // pixels across, 1 to MaxCellSide
   int32_t height = 16;   // pixels down, 1 to MaxCellSide
@@ -53,7 +51,8 @@ struct RawLayout {
 // Malformed text is Status::BadLayout, its detail naming the item at fault.
 Problem ParseLayout(std::string_view text, RawLayout& layout);
 
-// The printed form, `WxH,offset=D,count=D[,stride=D][,lsb][,cols[,pages][,msb]][,inverse]`.
+// The printed form, `WxH,offset=D,count=D[,stride=D][,lsb][,cols[,pages][,msb]][,inverse]`;
+// a count of 0 (not fitted to a file yet) is left out.
 std::string LayoutText(const RawLayout& layout);
 
 // Fills in a count of 0 from a file of `fileBytes` and checks that the layout fits it:

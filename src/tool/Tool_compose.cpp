@@ -20,18 +20,22 @@ namespace {
 
 // The jamo font: a raw file's layout from its size (a few header bytes skipped, and said so),
 // or as chosen; a font of another format must hold 16x16 glyphs.
-int OpenJamo(const std::string& path, const HangulLayout* chosen, std::vector<uint8_t>& bytes,
-             Font& font, JamoFont& jamo) {
+int OpenJamo(const std::string& path, const HangulLayout* chosen,
+             const std::optional<RawLayout>& raw, std::vector<uint8_t>& bytes, Font& font,
+             JamoFont& jamo) {
   if (const Problem problem = ReadFileBytes(path, bytes)) {
     Complain(problem, path);
     return ExitFailure;
   }
   std::optional<Format> format = FormatFromName(path);
+  if (raw) format = Format::Raw;
   if (!format) format = SniffFormat(bytes);
   Problem problem;
-  if (*format != Format::Raw) {
+  if (*format != Format::Raw || raw) {
     Warnings warnings;
-    problem = ReadFont(bytes, *format, ReadOptions{}, font, warnings);
+    ReadOptions options;
+    options.rawLayout = raw;
+    problem = ReadFont(bytes, *format, options, font, warnings);
     if (!problem) {
       WarnAll(warnings, path);
       const LayoutGuess guess = GuessHangulLayout(font.Count() * 32);
@@ -94,7 +98,9 @@ int DrawText(const JamoFont& jamo, const std::string& text, const std::string& l
   LatinFont latin;
   if (!latinPath.empty()) {
     Input input;
-    if (const int status = LoadInput(latinPath, std::nullopt, 8, input); status != ExitOk)
+    RawChoice raw;
+    raw.layout = RawLayout::OfKind(1);
+    if (const int status = LoadInput(latinPath, std::nullopt, raw, input); status != ExitOk)
       return status;
     if (const Problem problem = LatinFont::Open(input.Take(), latin)) {
       Say(latinPath +
@@ -143,9 +149,15 @@ int DrawText(const JamoFont& jamo, const std::string& text, const std::string& l
 
 int RunCompose(std::span<const std::string> rawArgs) {
   static constexpr Option Known[] = {
-      {"--layout", true}, {"--text", true}, {"--latin", true}, {"--to", true}};
+      {"--layout", true}, {"--text", true}, {"--latin", true}, {"--to", true}, {"--raw", true}};
   Args args;
   if (!ParseArgs(rawArgs, Known, args)) return ExitUsage;
+  std::optional<RawLayout> raw;
+  if (const std::optional<std::string> text = args.Value("--raw")) {
+    RawLayout layout;
+    if (!LayoutOption("--raw", *text, layout)) return ExitUsage;
+    raw = layout;
+  }
   const HangulLayout* chosen = nullptr;
   if (const std::optional<std::string> name = args.Value("--layout")) {
     chosen = FindHangulLayout(*name);
@@ -177,7 +189,8 @@ int RunCompose(std::span<const std::string> rawArgs) {
   std::vector<uint8_t> bytes;
   Font font;
   JamoFont jamo;
-  if (const int status = OpenJamo(in, chosen, bytes, font, jamo); status != ExitOk) return status;
+  if (const int status = OpenJamo(in, chosen, raw, bytes, font, jamo); status != ExitOk)
+    return status;
 
   if (args.Has("--text"))
     return DrawText(jamo, *args.Value("--text"), args.Value("--latin").value_or(""), out);

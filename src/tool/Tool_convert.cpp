@@ -56,20 +56,32 @@ void TellRawReport(const std::string& file, const RawReport& report) {
 }  // namespace
 
 int RunConvert(std::span<const std::string> rawArgs) {
-  static constexpr Option Known[] = {{"-k", true},        {"--kind", true},  {"--from", true},
-                                     {"--to", true},      {"--first", true}, {"--count", true},
-                                     {"--codepage", true}};
+  static constexpr Option Known[] = {{"-k", true},      {"--kind", true},    {"--raw", true},
+                                     {"--from", true},  {"--to", true},      {"--first", true},
+                                     {"--count", true}, {"--codepage", true}};
   Args args;
   if (!ParseArgs(rawArgs, Known, args)) return ExitUsage;
-  int32_t cellWidth = 0;
+  RawChoice raw;
   std::optional<Format> from;
   std::optional<Format> to;
+  std::optional<RawLayout> toLayout;
   std::optional<uint32_t> first;
   int64_t count = -1;
-  if (!KindOption(args, cellWidth) || !FormatOption(args, "--from", false, from) ||
-      !FormatOption(args, "--to", true, to) || !CodeOption(args, first) ||
+  // A --to that starts with a digit is the layout of a raw output.
+  const std::optional<std::string> toText = args.Value("--to");
+  if (toText && !toText->empty() && (*toText)[0] >= '0' && (*toText)[0] <= '9') {
+    RawLayout layout;
+    if (!LayoutOption("--to", *toText, layout)) return ExitUsage;
+    toLayout = layout;
+    to = Format::Raw;
+  }
+  if (!RawOption(args, raw) || !FormatOption(args, "--from", false, from) ||
+      (!toLayout && !FormatOption(args, "--to", true, to)) || !CodeOption(args, first) ||
       !IntOption(args, "--count", 1, int64_t{LastCode} + 1, count))
     return ExitUsage;
+  // The cell the raw output has: -k's, or the output layout's.
+  const int32_t cellWidth = toLayout ? toLayout->width : raw.kindWidth;
+  const int32_t cellHeight = toLayout ? toLayout->height : raw.kindWidth != 0 ? GlyphRows : 0;
   int32_t codePage = 0;
   if (const std::optional<std::string> name = args.Value("--codepage")) {
     const std::optional<int32_t> number = CodePageFromName(*name);
@@ -95,7 +107,7 @@ int RunConvert(std::span<const std::string> rawArgs) {
   if (*to == Format::Psf1) to = Format::Psf2;
 
   Input input;
-  if (const int status = LoadInput(in, from, cellWidth, input); status != ExitOk) return status;
+  if (const int status = LoadInput(in, from, raw, input); status != ExitOk) return status;
   const Format format = input.format;
   Font& font = input.Take();
 
@@ -107,14 +119,38 @@ int RunConvert(std::span<const std::string> rawArgs) {
       options.first = first;
       if (count > 0) options.count = count;
       options.codePage = codePage;
-      Font raw;
+      Font made;
       RawReport report;
-      if (const Problem problem = MakeRaw(font, options, raw, report)) {
+      if (const Problem problem = MakeRaw(font, options, made, report)) {
         Complain(problem, in);
         return ExitFailure;
       }
       if (first || count > 0 || codePage != 0) TellRawReport(in, report);
-      font = std::move(raw);
+      font = std::move(made);
+    }
+    // A shorter font sits in a taller cell as it does in the window; a taller one is refused.
+    if (cellHeight != 0 && font.cellHeight < cellHeight) {
+      if (const Problem problem = CentreInCell(font, font.cellWidth, cellHeight, font)) {
+        Complain(problem, in);
+        return ExitFailure;
+      }
+    }
+    if (cellHeight != 0 && font.cellHeight > cellHeight) {
+      Problem problem = Failure(toLayout ? Status::LayoutDoesNotFit : Status::BadGlyph);
+      problem.detail = toLayout
+                           ? "height " + std::to_string(cellHeight) + ", the font's is " +
+                                 std::to_string(font.cellHeight)
+                           : std::to_string(font.cellWidth) + "x" + std::to_string(font.cellHeight);
+      Complain(problem, in);
+      return ExitFailure;
+    }
+    if (toLayout) {
+      std::vector<uint8_t> bytes;
+      if (const Problem problem = WriteRawLayout(font, *toLayout, {}, bytes)) {
+        Complain(problem, out);
+        return ExitFailure;
+      }
+      return WriteOutput(out, bytes);
     }
     if (*to == Format::Png)
       return WriteSheet(GlyphView::Of(font), SheetLayout{}, PngCompression::Fast, out);

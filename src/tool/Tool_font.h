@@ -16,6 +16,19 @@ namespace tesvirk::tool {
 // The cell width "-k"/"--kind" names (1, 8x16: 8; 2, 16x16: 16), 0 when absent; false after a
 // usage error.
 bool KindOption(const Args& args, int32_t& cellWidth);
+
+// How a raw input is read: "-k"/"--kind" for the design's two kinds, or "--raw LAYOUT".
+struct RawChoice {
+  std::optional<RawLayout> layout;
+  // --raw: the input is raw, whatever its name or content says.
+  bool given = false;
+  // The cell width -k names, for making a font of another format raw; 0 without -k.
+  int32_t kindWidth = 0;
+};
+// Reads -k and --raw; false after a usage error, malformed layout text included.
+bool RawOption(const Args& args, RawChoice& raw);
+// Reads layout text given to `option`; false after telling the user it is malformed.
+bool LayoutOption(std::string_view option, const std::string& text, RawLayout& layout);
 // The format "--from"/"--to" names, if given; false after a usage error. `writing` allows png.
 bool FormatOption(const Args& args, std::string_view name, bool writing,
                   std::optional<Format>& format);
@@ -26,16 +39,17 @@ struct Input {
   // would kill the tool instead of letting it tell the user.
   std::vector<uint8_t> bytes;
   Format format = Format::Raw;
-  Font font;         // a raw font's only when Take() is called
+  Font font;         // a raw font's only when Take() is called, unless its layout needed reading
   GlyphView glyphs;  // the glyphs of a raw font
+  size_t rawOffset = 0;  // where a raw font's glyphs start in `bytes`
 
   // The font as a value; a raw font takes over the bytes read.
   Font& Take();
 };
 
-// Reads `path` in the format given, else its name's, else its content's. A raw font needs
-// `rawCellWidth`. Returns ExitOk, or the exit status after telling the user why not.
-int LoadInput(const std::string& path, std::optional<Format> format, int32_t rawCellWidth,
+// Reads `path` in the format given, else its name's, else its content's; raw with --raw. A raw
+// font needs a layout. Returns ExitOk, or the exit status after telling the user why not.
+int LoadInput(const std::string& path, std::optional<Format> format, const RawChoice& raw,
               Input& input);
 
 void WarnAll(const Warnings& warnings, const std::string& file);

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "Font_formats.h"
+#include "Raw_layout.h"
 
 #include "Tool_cli.h"
+#include "Tool_font.h"
 #include "Tool_text.h"
 
 namespace tesvirk::tool {
@@ -70,6 +72,7 @@ struct FontFacts {
   int64_t glyphs = 0;
   int64_t wide = 0;  // glyphs 16 pixels wide
   int32_t cellWidth = 8;
+  int32_t cellHeight = GlyphRows;
   int64_t codes = 0;
   uint32_t lowest = NoCode;
   uint32_t highest = 0;
@@ -80,7 +83,14 @@ struct Facts {
   std::string file;
   int64_t size = 0;
   std::optional<FontFacts> font;
+  std::optional<RawLayout> raw;  // the layout --raw gave, fitted to the file
 };
+
+// The bytes after a fitted layout's last glyph.
+int64_t TailOf(const RawLayout& layout, int64_t size) {
+  return size - layout.offset - (layout.count - 1) * layout.Stride() -
+         static_cast<int64_t>(layout.GlyphBytes());
+}
 
 std::string CodeText(uint32_t code) {
   char text[16];
@@ -111,7 +121,9 @@ void PrintText(const Facts& facts) {
     const std::string glyphs = std::to_string(font->glyphs);
     const std::string wide = std::to_string(font->wide);
     out += korean ? ", 글자 " + glyphs + "개" : ", " + glyphs + " glyphs";
-    if (font->wide == 0 || font->wide == font->glyphs)
+    if (font->cellHeight != GlyphRows || (font->cellWidth != 8 && font->cellWidth != 16))
+      out += ", " + std::to_string(font->cellWidth) + "x" + std::to_string(font->cellHeight);
+    else if (font->wide == 0 || font->wide == font->glyphs)
       out += font->wide == 0 ? ", 8x16" : ", 16x16";
     else
       out += korean ? " (16x16 " + wide + "개, 나머지 8x16)"
@@ -127,6 +139,14 @@ void PrintText(const Facts& facts) {
     if (!font->centred.empty())
       out += korean ? "  " + font->centred + " 글자를 16줄 칸 가운데에 놓습니다\n"
                     : "  glyphs of " + font->centred + " are centred in the 16-row cell\n";
+  }
+  if (const std::optional<RawLayout>& raw = facts.raw) {
+    const std::string glyphs = std::to_string(raw->count);
+    const std::string tail = std::to_string(TailOf(*raw, size));
+    out += "  " + LayoutText(*raw) + ": " +
+           (korean ? "글자 " + glyphs + "개, 남는 바이트 " + tail
+                   : glyphs + " glyphs, " + tail + " tail bytes") +
+           "\n";
   }
   std::fputs(out.c_str(), stdout);
 }
@@ -146,8 +166,16 @@ void PrintJson(const Facts& facts) {
         ",\"format\":" + JsonString(font->format) + ",\"gzip\":" + (font->gzip ? "true" : "false") +
         ",\"glyphs\":" + std::to_string(font->glyphs) +
         ",\"width\":" + std::to_string(font->cellWidth) +
+        ",\"height\":" + std::to_string(font->cellHeight) +
         ",\"wide\":" + std::to_string(font->wide) + ",\"unicode\":" + std::to_string(font->codes) +
         ",\"centred\":" + (font->centred.empty() ? "null" : JsonString(font->centred));
+  }
+  if (const std::optional<RawLayout>& raw = facts.raw) {
+    out += ",\"raw\":{\"layout\":" + JsonString(LayoutText(*raw)) +
+           ",\"width\":" + std::to_string(raw->width) +
+           ",\"height\":" + std::to_string(raw->height) +
+           ",\"count\":" + std::to_string(raw->count) +
+           ",\"tail\":" + std::to_string(TailOf(*raw, size)) + "}";
   }
   out += "}\n";
   std::fputs(out.c_str(), stdout);
@@ -171,10 +199,22 @@ std::string_view FormatName(Format format) {
 // A name that says raw is taken at its word, so that a large raw font is not read at all.
 constexpr int64_t SniffLimit = int64_t{64} << 20;
 
-Problem Examine(const std::string& file, Facts& facts) {
+Problem Examine(const std::string& file, const std::optional<RawLayout>& raw, Facts& facts) {
   struct stat status {};
   if (::stat(file.c_str(), &status) != 0) return Failure(Status::CannotOpen, file);
   if (!S_ISREG(status.st_mode)) return Failure(Status::NotAFile, file);
+  if (raw) {
+    // Only the size matters: a layout given is taken at its word.
+    RawLayout fitted = *raw;
+    if (Problem problem = FitLayout(fitted, static_cast<uint64_t>(status.st_size))) {
+      problem.file = file;
+      return problem;
+    }
+    facts.file = file;
+    facts.size = status.st_size;
+    facts.raw = fitted;
+    return {};
+  }
   facts.file = file;
   facts.size = status.st_size;
 
@@ -195,6 +235,7 @@ Problem Examine(const std::string& file, Facts& facts) {
   found.gzip = bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B;
   found.glyphs = font.Count();
   found.cellWidth = font.cellWidth;
+  found.cellHeight = font.cellHeight;
   for (int64_t n = 0; n < found.glyphs; ++n)
     found.wide += font.Width(n) == 16;
   found.codes = static_cast<int64_t>(font.unicode.size());
@@ -215,15 +256,21 @@ Problem Examine(const std::string& file, Facts& facts) {
 }  // namespace
 
 int RunInfo(std::span<const std::string> rawArgs) {
-  static constexpr Option Known[] = {{"--json"}};
+  static constexpr Option Known[] = {{"--json"}, {"--raw", true}};
   Args args;
   if (!ParseArgs(rawArgs, Known, args)) return ExitUsage;
+  std::optional<RawLayout> raw;
+  if (const std::optional<std::string> text = args.Value("--raw")) {
+    RawLayout layout;
+    if (!LayoutOption("--raw", *text, layout)) return ExitUsage;
+    raw = layout;
+  }
   if (args.operands.empty())
     return UsageError(std::string(Text{"info: no file given", "info: 파일이 없습니다"}.Pick()));
   int status = ExitOk;
   for (const std::string& file : args.operands) {
     Facts facts;
-    const Problem problem = Examine(file, facts);
+    const Problem problem = Examine(file, raw, facts);
     if (!facts.file.empty()) args.Has("--json") ? PrintJson(facts) : PrintText(facts);
     if (problem) {
       Complain(problem);

@@ -14,29 +14,36 @@ namespace tesvirk::tool {
 namespace {
 
 constexpr Command Table[] = {
-    {"info", "[--json] FILE...", RunInfo},
-    {"sheet", "[-k KIND] [--scale N] [--columns N] [--grid] [--small] IN OUT.png", RunSheet},
-    {"convert", "[--from FMT] [--to FMT] [-k KIND] [--first N] [--count N] [--codepage CP] IN OUT",
+    {"info", "[--json] [--raw LAYOUT] FILE...", RunInfo},
+    {"sheet", "[-k KIND | --raw LAYOUT] [--scale N] [--columns N] [--grid] [--small] IN OUT.png",
+     RunSheet},
+    {"convert",
+     "[--from FMT] [--to FMT|LAYOUT] [-k KIND | --raw LAYOUT] [--first N] [--count N] "
+     "[--codepage CP] IN OUT",
      RunConvert},
-    {"compose", "[--layout 8x4x4|10x4x4] [--to FMT] [--text TEXT [--latin FONT]] FONT OUT",
+    {"compose",
+     "[--layout 8x4x4|10x4x4] [--raw LAYOUT] [--to FMT] [--text TEXT [--latin FONT]] FONT OUT",
      RunCompose},
 };
 
 constexpr Text Help = {
     R"(Usage: tesvirk-tool COMMAND [OPTION...] ARGUMENT...
-Raw bitmap fonts (8x16 and 16x16 glyphs) and the formats around them, on the command line.
+Raw bitmap fonts (8x16 and 16x16 glyphs, or any layout) and the formats around them, on the
+command line.
 
 Commands:
 %s
 Options:
   -k, --kind KIND   1 or 8x16, 2 or 16x16: the glyph size of a raw font
+  --raw LAYOUT      the input is a raw font in LAYOUT: WxH[,offset=N][,stride=N][,count=N]
+                    [,lsb][,cols[,pages][,msb]][,inverse], e.g. 8x14,offset=0x83c0,count=256
   --json            info: one JSON object a file, one a line
   --scale N         sheet: each font pixel an N x N square (1 to 16, default 1)
   --columns N       sheet: cells a row (default 48)
   --grid            sheet: a grey line between cells
   --small           sheet: a smaller PNG, made several times slower
   --from, --to FMT  raw, psf, psf1 (read), bdf, hex, png (written): the formats, when the
-                    file names do not say or say wrong
+                    file names do not say or say wrong; --to also takes a raw LAYOUT
   --first N         convert: code point of the first cell or glyph (decimal or U+XXXX)
   --count N         convert: cells to take, by code point, from --first
   --codepage CP     convert: code page of a 256-glyph raw font (437, 850, ...)
@@ -49,19 +56,21 @@ Options:
 A dash as the output writes to standard output. Exit status: 0 done, 1 failed, 2 usage error.
 )",
     R"(사용법: tesvirk-tool 명령 [옵션...] 인자...
-비트맵 글꼴(8x16, 16x16 글자)과 그 주변 형식을 명령줄에서 다룹니다.
+비트맵 글꼴(8x16, 16x16 글자 또는 어떤 배치든)과 그 주변 형식을 명령줄에서 다룹니다.
 
 명령:
 %s
 옵션:
   -k, --kind 종류   1 또는 8x16, 2 또는 16x16: raw 글꼴의 글자 크기
+  --raw 배치        입력이 이 배치의 raw 글꼴: WxH[,offset=N][,stride=N][,count=N]
+                    [,lsb][,cols[,pages][,msb]][,inverse], 예: 8x14,offset=0x83c0,count=256
   --json            info: 파일 하나에 JSON 객체 한 줄
   --scale N         sheet: 글꼴 픽셀 하나를 N x N으로 (1부터 16, 기본 1)
   --columns N       sheet: 한 줄의 칸 수 (기본 48)
   --grid            sheet: 칸 사이에 회색 선
   --small           sheet: 더 작은 PNG (몇 배 느림)
   --from, --to 형식 raw, psf, psf1 (읽기), bdf, hex, png (쓰기): 파일 이름이 말하지
-                    않거나 틀릴 때의 형식
+                    않거나 틀릴 때의 형식; --to는 raw 배치도 받습니다
   --first N         convert: 첫 칸 또는 글자의 코드 포인트 (십진수 또는 U+XXXX)
   --count N         convert: --first부터 코드 포인트로 가져올 칸 수
   --codepage CP     convert: 256자 raw 글꼴의 코드 페이지 (437, 850, ...)

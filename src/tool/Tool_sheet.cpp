@@ -33,16 +33,16 @@ int WriteSheet(const GlyphView& glyphs, const SheetLayout& layout, PngCompressio
 }
 
 int RunSheet(std::span<const std::string> rawArgs) {
-  static constexpr Option Known[] = {{"-k", true},        {"--kind", true}, {"--scale", true},
-                                     {"--columns", true}, {"--grid"},       {"--from", true},
-                                     {"--small"}};
+  static constexpr Option Known[] = {{"-k", true},      {"--kind", true},    {"--raw", true},
+                                     {"--scale", true}, {"--columns", true}, {"--grid"},
+                                     {"--from", true},  {"--small"}};
   Args args;
   if (!ParseArgs(rawArgs, Known, args)) return ExitUsage;
-  int32_t cellWidth = 0;
+  RawChoice raw;
   std::optional<Format> from;
   int64_t scale = 1;
   int64_t columns = 48;
-  if (!KindOption(args, cellWidth) || !FormatOption(args, "--from", false, from) ||
+  if (!RawOption(args, raw) || !FormatOption(args, "--from", false, from) ||
       !IntOption(args, "--scale", 1, 16, scale) || !IntOption(args, "--columns", 1, 65536, columns))
     return ExitUsage;
   if (args.operands.size() != 2)
@@ -51,18 +51,22 @@ int RunSheet(std::span<const std::string> rawArgs) {
             .Pick()));
   const std::string& in = args.operands[0];
   Input input;
-  if (const int status = LoadInput(in, from, cellWidth, input); status != ExitOk) return status;
-  Font raw;
+  if (const int status = LoadInput(in, from, raw, input); status != ExitOk) return status;
+  Font made;
   GlyphView glyphs = input.glyphs;
   if (input.format != Format::Raw) {
     RawOptions options;
-    options.cellWidth = cellWidth;
+    options.cellWidth = raw.kindWidth;
     RawReport report;
-    if (const Problem problem = MakeRaw(input.font, options, raw, report)) {
+    Problem problem = MakeRaw(input.font, options, made, report);
+    // -k names one of the design's 16-row kinds, which a shorter font sits in.
+    if (!problem && raw.kindWidth != 0)
+      problem = CentreInCell(made, made.cellWidth, GlyphRows, made);
+    if (problem) {
       Complain(problem, in);
       return ExitFailure;
     }
-    glyphs = GlyphView::Of(raw);
+    glyphs = GlyphView::Of(made);
   }
   SheetLayout layout;
   layout.columns = static_cast<int32_t>(columns);

@@ -68,6 +68,11 @@ Text CauseOf(Status status) {
       return {"glyphs without a code point were left out", "코드 포인트가 없는 글자를 뺐습니다"};
     case Status::CodePageNeeds256Glyphs:
       return {"a code page maps exactly 256 glyphs", "코드 페이지는 정확히 256자에 씁니다"};
+    case Status::BadLayout:
+      return {"malformed raw layout; one reads like 8x14,offset=0x83c0,count=256",
+              "raw 배치가 올바르지 않습니다; 예: 8x14,offset=0x83c0,count=256"};
+    case Status::LayoutDoesNotFit:
+      return {"the raw layout does not fit the file", "raw 배치가 파일에 맞지 않습니다"};
   }
   return {"failed", "실패했습니다"};
 }

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "File_io.h"
+#include "Font_convert.h"
 #include "Font_formats.h"
 #include "Gfx_bitmap.h"
 #include "Png_sheet.h"
@@ -454,6 +455,10 @@ bool TMainWin::OpenStandard(const std::string& path, tesvirk::Font& codes) {
       problem.status = tesvirk::Status::UnknownFormat;
     else
       problem = tesvirk::ReadFont(bytes, found, {}, font, warnings);
+    // The window holds the design's two kinds only: a smaller font sits in their cells as it
+    // always has, a larger one is refused.
+    if (!problem && ((font.cellWidth != 8 && font.cellWidth != 16) || font.cellHeight != 16))
+      problem = tesvirk::CentreInCell(font, font.cellWidth <= 8 ? 8 : 16, tesvirk::GlyphRows, font);
   }
   if (!problem && (font.Count() <= 0 || font.Count() > INT32_MAX / 32))
     problem.status = font.Count() <= 0 ? tesvirk::Status::EmptyFont : tesvirk::Status::TooLarge;

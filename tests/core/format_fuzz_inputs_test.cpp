@@ -22,5 +22,5 @@ TEST_P(FormatFuzzInputs, EveryKeptInputPasses) {
 INSTANTIATE_TEST_SUITE_P(Readers, FormatFuzzInputs,
                          ::testing::Values(FormatFuzzTarget::Psf1, FormatFuzzTarget::Psf2,
                                            FormatFuzzTarget::Gzip, FormatFuzzTarget::Bdf,
-                                           FormatFuzzTarget::Hex),
+                                           FormatFuzzTarget::Hex, FormatFuzzTarget::Layout),
                          [](const auto& info) { return std::string(FormatFuzzName(info.param)); });

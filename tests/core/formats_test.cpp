@@ -138,18 +138,49 @@ TEST(Bdf, EachGlyphIsPlacedByItsBoxInTheFontBox) {
   EXPECT_TRUE(font.byCode);
 }
 
-TEST(Bdf, AShortFontIsCentredAndSaysSo) {
-  const Font font = ReadOk(BytesOf(Bdf("6 13 0 -3", {Char(48, "6 13 0 -3",
-                                                          {"FC", "FC", "FC", "FC", "FC", "FC", "FC",
-                                                           "FC", "FC", "FC", "FC", "FC", "FC"})})),
-                           Format::Bdf);
-  for (int row = 0; row < 16; ++row)
-    EXPECT_EQ(font.Glyph(0)[row], row >= 1 && row <= 13 ? 0xFC : 0);
+TEST(Bdf, FontsAreReadAtTheirOwnSize) {
+  const auto advance = [](std::string glyph, const std::string& width) {
+    return glyph.replace(glyph.find("DWIDTH 8"), 8, "DWIDTH " + width);
+  };
   Warnings warnings;
-  ReadOk(BytesOf(Bdf("6 13 0 -3", {Char(48, "0 0 0 0", {})})), Format::Bdf, &warnings);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].status, Status::ShortGlyphs);
-  EXPECT_EQ(warnings[0].detail, "6x13");
+  const Font font =
+      ReadOk(BytesOf(Bdf("6 13 0 -3", {advance(Char(48, "6 13 0 -3",
+                                                    {"FC", "FC", "FC", "FC", "FC", "FC", "FC", "FC",
+                                                     "FC", "FC", "FC", "FC", "FC"}),
+                                               "6"),
+                                       advance(Char(49, "0 0 0 0", {}), "6")})),
+             Format::Bdf, &warnings);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(font.cellWidth, 6);
+  EXPECT_EQ(font.cellHeight, 13);
+  EXPECT_TRUE(font.widths.empty());
+  EXPECT_EQ(Bytes(font.Glyph(0), font.Glyph(1)), Bytes(13, 0xFC));
+  EXPECT_EQ(Bytes(font.Glyph(1), font.Glyph(2)), Bytes(13, 0));
+
+  // 40 x 40, a glyph placed by its BBX in the middle of the box and one wider than the box.
+  const std::vector<std::string> rows(20, "FFFFF0");
+  const Font large = ReadOk(BytesOf(Bdf("40 40 0 -8", {advance(Char(65, "20 20 10 2", rows), "40"),
+                                                       Char(66, "44 1 0 -8", {"FFFFFFFFFFF0"})})),
+                            Format::Bdf);
+  EXPECT_EQ(large.cellWidth, 44);
+  EXPECT_EQ(large.cellHeight, 40);
+  EXPECT_EQ(large.widths, (std::vector<uint8_t>{40, 44}));
+  const int32_t rowBytes = large.RowBytes();
+  ASSERT_EQ(rowBytes, 6);
+  for (int32_t y = 0; y < 40; ++y) {
+    // Rows 2 to 21 above the baseline are cell rows 10 to 29 from the top (31 is the baseline).
+    const bool inked = y >= 10 && y <= 29;
+    const Bytes expected = inked ? Bytes{0x00, 0x3F, 0xFF, 0xFC, 0x00, 0x00} : Bytes(6, 0);
+    EXPECT_EQ(Bytes(large.Glyph(0) + y * rowBytes, large.Glyph(0) + (y + 1) * rowBytes), expected)
+        << y;
+  }
+  EXPECT_EQ(Bytes(large.Glyph(1) + 39 * rowBytes, large.Glyph(1) + 40 * rowBytes),
+            (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0}));
+  // Written and read again, the same font.
+  const Font back = ReadOk(WriteOk(large, Format::Bdf), Format::Bdf);
+  EXPECT_EQ(back.bits, large.bits);
+  EXPECT_EQ(back.widths, large.widths);
+  EXPECT_EQ(back.cellHeight, 40);
 }
 
 TEST(Bdf, NarrowGlyphsStayNarrowThroughBdfAndHex) {
@@ -189,18 +220,32 @@ Bytes Psf1(uint8_t mode, uint8_t height, const Bytes& glyphs, const Bytes& table
   return out;
 }
 
-TEST(Psf, ShortGlyphsAreCentredWithTheOddRowBelow) {
-  for (uint8_t height : {8, 14, 15}) {
+// Every size up to 64 x 64 is read as its bytes say, bits past the width cleared, and written
+// back as it was read.
+TEST(Psf, GlyphsOfAnySizeAreReadAtTheirOwnSizeAndWrittenBack) {
+  for (uint8_t height : {1, 8, 14, 15, 32, 64}) {
     SCOPED_TRACE(static_cast<int>(height));
+    const Bytes glyphs = RandomBytes(256u * height, height);
     Warnings warnings;
-    const Font font = ReadOk(Psf1(0, height, Bytes(256u * height, 0xFF)), Format::Psf1, &warnings);
-    ASSERT_EQ(font.Count(), 256);
-    const int top = (16 - height) / 2;
-    for (int row = 0; row < 16; ++row)
-      EXPECT_EQ(font.Glyph(255)[row], row >= top && row < top + height ? 0xFF : 0) << row;
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].status, Status::ShortGlyphs);
-    EXPECT_EQ(warnings[0].detail, "8x" + std::to_string(height));
+    const Font font = ReadOk(Psf1(0, height, glyphs), Format::Psf1, &warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(font.cellWidth, 8);
+    EXPECT_EQ(font.cellHeight, height);
+    EXPECT_EQ(font.bits, glyphs);
+  }
+  const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1},   {6, 12},  {12, 24}, {16, 32},
+                                                 {17, 33}, {24, 24}, {32, 16}, {64, 64}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const uint32_t rowBytes = (width + 7) / 8;
+    Bytes glyphs = RandomBytes(3u * rowBytes * height, width);
+    const Font font = ReadOk(Psf2(3, width, height, glyphs), Format::Psf2);
+    EXPECT_EQ(font.cellWidth, static_cast<int32_t>(width));
+    EXPECT_EQ(font.cellHeight, static_cast<int32_t>(height));
+    for (size_t at = rowBytes - 1; at < glyphs.size(); at += rowBytes)
+      glyphs[at] &= static_cast<uint8_t>(0xFF00 >> (width - 8 * (rowBytes - 1)));
+    EXPECT_EQ(font.bits, glyphs);
+    EXPECT_EQ(WriteOk(font, Format::Psf2), Psf2(3, width, height, glyphs));
   }
 }
 
@@ -225,10 +270,10 @@ TEST(Psf, Psf1TableSkipsSequencesAndWarnsOnlyForAnotherGlyph) {
   EXPECT_EQ(warnings[0].code, 0x41u);
 }
 
-TEST(Psf, Psf2OfOddWidthFillsTheLeftOfItsCell) {
+TEST(Psf, Psf2OfOddWidthFillsTheLeftOfItsRows) {
   // 12 pixels wide: two bytes a row; the four bits past the width are not ink.
   const Font font = ReadOk(Psf2(2, 12, 16, Bytes(2 * 32, 0xFF)), Format::Psf2);
-  EXPECT_EQ(font.cellWidth, 16);
+  EXPECT_EQ(font.cellWidth, 12);
   EXPECT_EQ(font.Glyph(1)[0], 0xFF);
   EXPECT_EQ(font.Glyph(1)[1], 0xF0);
 }
@@ -321,7 +366,7 @@ const BadCase BadCases[] = {
      },
      Status::Truncated},
     {"psf1_zero_height", Format::Psf1, [] { return Psf1(0, 0, {}); }, Status::BadHeader},
-    {"psf1_taller_than_16", Format::Psf1, [] { return Psf1(0, 18, Bytes(256 * 18, 0)); },
+    {"psf1_taller_than_64", Format::Psf1, [] { return Psf1(0, 65, Bytes(256 * 65, 0)); },
      Status::BadGlyph},
     {"psf2_header_cut", Format::Psf2,
      [] {
@@ -340,7 +385,7 @@ const BadCase BadCases[] = {
      Status::Truncated},
     {"psf2_glyph_size_disagrees", Format::Psf2, [] { return Psf2Patched(20, 17); },
      Status::BadHeader},
-    {"psf2_wider_than_16", Format::Psf2, [] { return Psf2(1, 24, 16, Bytes(48, 0)); },
+    {"psf2_wider_than_64", Format::Psf2, [] { return Psf2(1, 72, 16, Bytes(144, 0)); },
      Status::BadGlyph},
     {"psf2_width_huge", Format::Psf2, [] { return Psf2Patched(28, 0xFFFFFFFF); }, Status::BadGlyph},
     {"psf2_height_zero", Format::Psf2, [] { return Psf2Patched(24, 0); }, Status::BadHeader},
@@ -411,10 +456,10 @@ const BadCase BadCases[] = {
      Status::BadGlyph},
     {"bdf_glyph_above_the_cell", Format::Bdf,
      [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "8 16 0 0", Rows16())})); }, Status::BadGlyph},
-    {"bdf_glyph_wider_than_16", Format::Bdf,
-     [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "8 16 12 -2", Rows16())})); }, Status::BadGlyph},
-    {"bdf_font_box_taller_than_16", Format::Bdf,
-     [] { return BytesOf(Bdf("8 18 0 -4", {Char(1, "0 0 0 0", {})})); }, Status::BadGlyph},
+    {"bdf_glyph_wider_than_64", Format::Bdf,
+     [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "8 16 60 -2", Rows16())})); }, Status::BadGlyph},
+    {"bdf_font_box_taller_than_64", Format::Bdf,
+     [] { return BytesOf(Bdf("8 66 0 -4", {Char(1, "0 0 0 0", {})})); }, Status::BadGlyph},
     {"bdf_too_few_rows", Format::Bdf,
      [] {
        return BytesOf(Bdf("8 16 0 -2", {Char(1, "8 16 0 -2", {"FF", "FF"})}));

@@ -90,7 +90,8 @@ TEST_F(RealFonts, ConsoleFontsMatchTheirBytesAndPsfxtable) {
               std::to_string(i) + ".txt";
   ASSERT_EQ(Shell(script), 0);
 
-  int read = 0, refused = 0, tables = 0;
+  int read = 0, tables = 0;
+  std::map<std::string, int> sizes;
   for (size_t i = 0; i < fonts.size(); ++i) {
     SCOPED_TRACE(fonts[i].filename().string());
     const Bytes bytes = Gunzipped(fonts[i].string());
@@ -106,23 +107,21 @@ TEST_F(RealFonts, ConsoleFontsMatchTheirBytesAndPsfxtable) {
     Font font;
     Warnings warnings;
     const Problem problem = LoadFont(fonts[i].string(), std::nullopt, {}, font, warnings);
-    if (width > 16 || height > 16) {
-      EXPECT_EQ(problem.status, Status::BadGlyph);
-      ++refused;
-      continue;
-    }
     ASSERT_EQ(problem.status, Status::Ok) << problem.detail;
+    for (const Problem& warning : warnings)
+      EXPECT_EQ(warning.status, Status::DuplicateCode);
     ++read;
     ASSERT_EQ(font.Count(), count);
-    EXPECT_EQ(font.cellWidth, width <= 8 ? 8 : 16);
-    // Centred, the odd row below; pixels past the width (some fonts have stray ones) unseen.
-    const uint32_t top = (16 - height) / 2;
+    EXPECT_EQ(font.cellWidth, static_cast<int32_t>(width));
+    EXPECT_EQ(font.cellHeight, static_cast<int32_t>(height));
+    ++sizes[std::to_string(width) + "x" + std::to_string(height)];
+    // Pixel for pixel; pixels past the width (some fonts have stray ones) unseen.
     Bytes expected(font.bits.size(), 0);
     for (uint32_t n = 0; n < count; ++n)
       for (uint32_t row = 0; row < height; ++row)
         for (uint32_t b = 0; b < rowBytes; ++b) {
           const uint32_t pixels = std::min<uint32_t>(8, width - b * 8);
-          expected[n * font.GlyphBytes() + (top + row) * font.RowBytes() + b] =
+          expected[n * font.GlyphBytes() + row * font.RowBytes() + b] =
               bytes[headerSize + (n * height + row) * rowBytes + b] & (0xFF00 >> pixels);
         }
     EXPECT_EQ(font.bits, expected);
@@ -131,9 +130,11 @@ TEST_F(RealFonts, ConsoleFontsMatchTheirBytesAndPsfxtable) {
       EXPECT_EQ(CodeMap(font), PsfxTable(dir / (std::to_string(i) + ".txt")));
     }
   }
-  // The rest are taller or wider than 16 pixels.
-  EXPECT_GT(read, 200);
-  EXPECT_GT(refused, 100);
+  EXPECT_EQ(read, static_cast<int>(fonts.size()));
+  // Debian's sizes run from 6 x 12 to 16 x 32; the 8 x 16 ones are far from all.
+  EXPECT_GE(sizes.size(), 8u);
+  EXPECT_GT(sizes["16x32"], 10);
+  EXPECT_GT(sizes["8x14"], 10);
   EXPECT_GT(tables, 20);
 }
 

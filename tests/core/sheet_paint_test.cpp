@@ -83,7 +83,7 @@ TEST(SheetPaintTest, NothingToDrawLeavesPaper) {
   std::vector<uint8_t> pixels(64 * 20, 0x55);
   tesvirk::Surface surface{pixels.data(), 64, 64, 20};
   const uint8_t glyph[16] = {0xFF};
-  const GlyphView cases[] = {{nullptr, 5, 8}, {glyph, 0, 8}, {glyph, 1, 12}};
+  const GlyphView cases[] = {{nullptr, 5, 8}, {glyph, 0, 8}, {glyph, 1, 65}};
   for (const GlyphView& glyphs : cases) {
     tesvirk::PaintSheet(glyphs, SheetLayout{}, 0, 0, surface);
     for (uint8_t p : pixels)

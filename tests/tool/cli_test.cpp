@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 "{\"file\":\"two.hex\",\"size\":146,\"glyphs_8x16\":9,\"tail_8x16\":2,"
                 "\"glyphs_16x16\":4,\"tail_16x16\":18,\"suggests\":null,\"format\":\"hex\","
-                "\"gzip\":false,\"glyphs\":3,\"width\":16,\"wide\":1,\"unicode\":3,"
+                "\"gzip\":false,\"glyphs\":3,\"width\":16,\"height\":16,\"wide\":1,\"unicode\":3,"
                 "\"centred\":null}\n",
                 false,
                 ""},
