@@ -166,8 +166,10 @@ enum Field {
   InkHeight,
   InkWidth,
   FullRows,
-  Across,  // pixels with an inked right-hand neighbour
-  Down,    // pixels with an inked neighbour below
+  Tall,      // ink in the first and the last row
+  Crossing,  // the first stored row or column alike the previous glyph's last, both inked
+  Across,    // pixels with an inked right-hand neighbour
+  Down,      // pixels with an inked neighbour below
   Fields
 };
 
@@ -259,6 +261,17 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
       v[InkWidth] = 16 - std::countl_zero(columns) - std::countr_zero(columns);
       v[Across] = across;
       v[FullRows] = fullRows;
+      v[Tall] = first == 0 && last == height - 1;
+      if (k > 0 && !slots.blank[k - 1]) {
+        const uint8_t* before = p - glyphBytes;
+        const size_t unit = family.cols ? 1 : static_cast<size_t>((width + 7) / 8);
+        bool crossing = true;
+        for (size_t i = 0; i < unit; ++i) {
+          const uint8_t a = before[glyphBytes - unit + i], b = p[i];
+          crossing = crossing && (a | b) != 0 && a != 0 && b != 0 && Ones(a ^ b) <= 2;
+        }
+        v[Crossing] = crossing;
+      }
       v[Down] = down;
       slots.ink[k] = static_cast<uint16_t>(ink);
       slots.full[k] = full;
@@ -311,8 +324,9 @@ double ContentScore(const Family& family, const Slots& slots, size_t from, size_
   // Rows inked all across are rare in a font (a few box and block glyphs), common in tables.
   const double fullRows = static_cast<double>(slots.Sum(FullRows, from, to)) /
                           static_cast<double>(std::max<int64_t>(1, slots.Sum(RowsInked, from, to)));
-  return (1 - Ramp(fullRows, 0.08, 0.2)) * Ramp(across + down, 0.65, 0.9) * Ramp(alike, 0.25, 0.5) *
-         Ramp(good, 0.6, 0.85) * Ramp(vertical, 0.15, 0.4) *
+  return (1 - Ramp(fullRows, 0.08, 0.2)) * Ramp(across + down, 0.5, 0.7) * Ramp(alike, 0.2, 0.4) *
+         Ramp(good, 0.25, 0.5) *
+         Ramp(family.width == 16 ? std::max(vertical, horizontal) : vertical, 0.1, 0.3) *
          (0.85 + 0.15 * Ramp(horizontal, 0.1, 0.35)) * Ramp(density, 0.03, 0.1) *
          (1 - Ramp(density, 0.6, 0.8)) * Ramp(rowsUsed, 0.12, 0.3) *
          Ramp(nonBlank / static_cast<double>(count), 0.3, 0.6) * upright;
@@ -320,7 +334,8 @@ double ContentScore(const Family& family, const Slots& slots, size_t from, size_
 
 // Where a code page puts its landmarks: how many of them stand in place, 0 to 1.
 double LandmarkScore(const Family& family, const Slots& slots, const uint8_t* data, size_t phase,
-                     size_t from, size_t count, bool lsb) {
+                     size_t from, size_t count, bool lsb, double& blocks) {
+  blocks = 0;
   const size_t glyphBytes = GlyphBytesOf(family);
   if (family.width == 16 && !family.cols && (count == 360 || count == 400)) {
     for (const HangulLayout& layout : HangulLayouts()) {
@@ -349,31 +364,54 @@ double LandmarkScore(const Family& family, const Slots& slots, const uint8_t* da
     possible += weight;
     if (ok) got += weight;
   };
-  check(3, at(0x20) && slots.blank[*at(0x20)]);
+  const bool space = at(0x20) && slots.blank[*at(0x20)];
   // Glyphs of one kind stand on one line and reach one height: digits, capitals, the small
   // letters without ascenders or descenders.
-  auto aligned = [&](std::string_view codes, size_t sameFirst, size_t sameLast, bool inkAlike) {
+  // Its modal first and last rows of ink, -1 when fewer than `same` glyphs share them.
+  struct Line {
+    int32_t top = -1, bottom = -1;
+  };
+  auto aligned = [&](std::string_view codes, size_t same, bool inkAlike) -> Line {
     std::array<int32_t, 64> firsts{}, lasts{};
     std::vector<uint16_t> inks;
     for (const char c : codes) {
       const auto k = at(static_cast<uint8_t>(c));
-      if (!k || slots.blank[*k]) return false;
+      if (!k || slots.blank[*k]) return {};
       ++firsts[slots.firstRow[*k]];
       ++lasts[slots.lastRow[*k]];
       inks.push_back(slots.ink[*k]);
     }
-    if (static_cast<size_t>(*std::max_element(firsts.begin(), firsts.end())) < sameFirst ||
-        static_cast<size_t>(*std::max_element(lasts.begin(), lasts.end())) < sameLast)
-      return false;
-    if (!inkAlike) return true;
-    std::sort(inks.begin(), inks.end());
-    const double middle = inks[inks.size() / 2];
-    return inks.front() >= middle / 2.5 && inks.back() <= middle * 2.5;
+    const auto top = std::max_element(firsts.begin(), firsts.end());
+    const auto bottom = std::max_element(lasts.begin(), lasts.end());
+    if (static_cast<size_t>(*top) < same || static_cast<size_t>(*bottom) < same) return {};
+    if (inkAlike) {
+      std::sort(inks.begin(), inks.end());
+      const double middle = inks[inks.size() / 2];
+      if (inks.front() < middle / 2.5 || inks.back() > middle * 2.5) return {};
+    }
+    return {static_cast<int32_t>(top - firsts.begin()),
+            static_cast<int32_t>(bottom - lasts.begin())};
   };
-  check(2, aligned("0123456789", 8, 9, true));
-  check(2, aligned("ABCDEFGHIKLMNOPRSTUVWXYZ", 20, 20, false));
-  check(2, aligned("acemnorsuvwxz", 11, 11, false));
+  const Line digits = aligned("0123456789", 8, true);
+  const Line capitals = aligned("ABCDEFGHIKLMNOPRSTUVWXYZ", 20, false);
+  const Line small = aligned("acemnorsuvwxz", 11, false);
+  check(1, digits.top >= 0);
+  check(1, capitals.top >= 0);
+  // Small letters stand lower than capitals on the same line; some reach below it. Tables of
+  // records, whose every entry has one shape, have neither.
+  check(2, small.top >= 0 && capitals.top >= 0 && small.top > capitals.top &&
+               small.bottom == capitals.bottom);
+  {
+    int32_t below = 0;
+    for (const char c : std::string_view("gjpqy")) {
+      const auto k = at(static_cast<uint8_t>(c));
+      below += k && capitals.bottom >= 0 && !slots.blank[*k] && slots.lastRow[*k] > capitals.bottom;
+    }
+    check(2, below >= 4);
+  }
+  // The PC's block glyphs only add: most code pages put other letters there.
   if (count >= 256) {
+    const double gotBefore = got, possibleBefore = possible;
     check(3, slots.full[from + 0xDB]);
     // The half blocks: lower, left, right and upper half.
     Decoded glyph;
@@ -400,8 +438,36 @@ double LandmarkScore(const Family& family, const Slots& slots, const uint8_t* da
     check(1, half(0xDC, 0));
     check(1, half(0xDD, 1) || half(0xDE, 2));
     check(1, half(0xDF, 3));
+    blocks = (got - gotBefore) / (possible - possibleBefore);
+    got = gotBefore;
+    possible = possibleBefore;
   }
-  return possible > 0 ? got / possible : 0;
+  return possible > 0 && space ? got / possible : 0;
+}
+
+// The bit order the letters with a stem on the left say: E, F, L, P, B, D, R, K, b, h, k carry
+// more ink in their left half. `otherwise` when the window holds no such letters.
+bool MirroredLetters(const Family& family, const uint8_t* data, size_t phase, size_t from,
+                     size_t count, bool otherwise) {
+  const size_t first = count < 128 ? 0x20 : 0;
+  const size_t glyphBytes = GlyphBytesOf(family);
+  const uint16_t leftHalf = static_cast<uint16_t>(0xFFFF << (16 - family.width / 2)) & 0xFFFF;
+  const uint16_t rightHalf = static_cast<uint16_t>((0xFFFF << (16 - family.width)) &
+                                                   ~(0xFFFF << (16 - (family.width + 1) / 2)));
+  int64_t left = 0, right = 0;
+  Decoded glyph;
+  for (const char c : std::string_view("EFLPBDRKbhk")) {
+    const size_t code = static_cast<uint8_t>(c);
+    if (code < first || code - first >= count) return otherwise;
+    Decode(family, data + phase + (from + code - first) * glyphBytes, false, glyph);
+    for (int32_t r = 0; r < family.height; ++r) {
+      const uint16_t bits = glyph.rows[static_cast<size_t>(r)];
+      left += std::popcount(static_cast<uint16_t>(bits & leftHalf));
+      right += std::popcount(static_cast<uint16_t>(bits & rightHalf));
+    }
+  }
+  if (left == right) return otherwise;
+  return right > left;
 }
 
 // Different glyphs: a table of one repeated entry is not a font.
@@ -468,19 +534,37 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     // Only a blank space lets the rest of a code page's landmarks mean anything.
     const size_t space = count < 128 ? from : from + 0x20;
     const bool jamo = family.width == 16 && (count == 360 || count == 400);
-    const double landmarks = jamo || slots.blank[space]
-                                 ? LandmarkScore(family, slots, data, phase, from, count, lsb)
-                                 : 0;
+    if (!family.cols && count >= 96) lsb = MirroredLetters(family, data, phase, from, count, lsb);
+    // Where blank rows leave the cell's edge in doubt, glyphs that fill the cell from top to
+    // bottom (box drawing, blocks) fill it only in the right phase.
+    const double nonBlank = static_cast<double>(slots.Sum(NonBlank, from, from + count));
+    const double tall = static_cast<double>(slots.Sum(Tall, from, from + count)) / nonBlank;
+    bool anyFull = false;
+    for (size_t k = from; k < from + count && !anyFull; ++k)
+      anyFull = slots.full[k];
+    double blocks = 0;
+    const double landmarks = jamo || slots.blank[space] ? LandmarkScore(family, slots, data, phase,
+                                                                        from, count, lsb, blocks)
+                                                        : 0;
     // Wide glyphs come from scripts without a code page's landmarks, except the jamo sets.
+    // A font twice as long has to hold up in its second half on its own.
+    const double content2 = count >= 512
+                                ? std::min(content, ContentScore(family, slots, from + count / 2,
+                                                                 count / 2, lsb, bottomClear))
+                                : content;
     const double score =
-        family.width == 16 && !jamo ? 0.9 * content : content * (0.5 + 0.5 * landmarks);
+        family.width == 16 && !jamo ? 0.9 * content2 : content2 * (0.5 + 0.5 * landmarks);
+    const double crossing = static_cast<double>(slots.Sum(Crossing, from, from + count)) / nonBlank;
     // Where blank rows leave the cell's edge in doubt, its last row is the one most often clear.
-    windows.push_back({from, count, score, score + preference + 0.01 * bottomClear, lsb});
+    windows.push_back({from, count, score,
+                       score + preference + 0.01 * bottomClear + 0.05 * blocks + 0.02 * tall +
+                           0.02 * anyFull - 0.1 * crossing,
+                       lsb});
   };
   for (const int64_t preferred : PreferredCounts(family)) {
     const size_t count = static_cast<size_t>(preferred);
     if (count > n) continue;
-    const double larger = 0.04 * std::log2(static_cast<double>(count) / 96);
+    const double larger = 0.03 * std::log2(static_cast<double>(count) / 96);
     const bool jamo = family.width == 16 && (count == 360 || count == 400);
     // Only a blank where the space goes (or where a jamo set's first glyph goes) can put a
     // code page's landmarks in place; fonts without them come from the stretches below.
@@ -518,7 +602,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     if (k > start && count >= static_cast<size_t>(family.minCount) / 2 &&
         (family.maxCount == 0 || count <= static_cast<size_t>(family.maxCount))) {
       if (count >= static_cast<size_t>(family.minCount))
-        consider(start, count, 0.04 * std::log2(static_cast<double>(count) / 96));
+        consider(start, count, 0.03 * std::log2(static_cast<double>(count) / 96));
       // Blank glyphs at both ends make up a preferred count: as many before as after.
       for (const int64_t preferred : PreferredCounts(family)) {
         const size_t whole = static_cast<size_t>(preferred);
@@ -528,7 +612,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
         const size_t after = std::min(extra, leading[lastGood + 1]);
         if (before + after < extra) continue;
         size_t lead = std::max(extra - after, std::min(before, (extra + 1) / 2));
-        consider(start - lead, whole, 0.04 * std::log2(static_cast<double>(whole) / 96));
+        consider(start - lead, whole, 0.03 * std::log2(static_cast<double>(whole) / 96));
       }
     }
     if (k == start) ++k;
