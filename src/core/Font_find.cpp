@@ -20,7 +20,7 @@ namespace {
 constexpr size_t Block = 128;
 constexpr size_t Window = size_t{1} << 20;
 // Bytes read around a marked stretch, so that blank glyphs at a font's edges are in view.
-constexpr uint64_t Margin = 2048;
+constexpr uint64_t Margin = 4096;
 // The close look takes a stretch in pieces of at most this many bytes, overlapping by Overlap.
 constexpr size_t Piece = size_t{512} << 10;
 constexpr size_t Overlap = size_t{64} << 10;
@@ -307,7 +307,7 @@ double ContentScore(const Family& family, const Slots& slots, size_t from, size_
   const double left = static_cast<double>(slots.Sum(LeftClear, from, to)) / nonBlank;
   const double right = static_cast<double>(slots.Sum(RightClear, from, to)) / nonBlank;
   lsb = !family.cols && left > right + 0.05;
-  bottomClear = bottom;
+  bottomClear = (top + bottom) / 2;
   // The rows of a font's cell that stay clear stand out against the rows its glyphs use; in the
   // cell's own direction of rows, so a misaligned reading of the right bytes falls short.
   const double clear = 1 - rowsUsed;
@@ -517,6 +517,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     size_t from, count;
     double score, rank;
     bool lsb;
+    bool jamoSets;  // every jamo set's blank first glyph in place
   };
   std::vector<Window> windows;
   // Blank glyphs from slot k on, and before slot k.
@@ -553,13 +554,14 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
                                                                  count / 2, lsb, bottomClear))
                                 : content;
     const double score =
-        family.width == 16 && !jamo ? 0.9 * content2 : content2 * (0.5 + 0.5 * landmarks);
+        family.width == 16 && !jamo ? 0.7 * content2 : content2 * (0.5 + 0.5 * landmarks);
     const double crossing = static_cast<double>(slots.Sum(Crossing, from, from + count)) / nonBlank;
-    // Where blank rows leave the cell's edge in doubt, its last row is the one most often clear.
+    // Where blank rows leave the cell's edge in doubt, its first and last rows are the ones most
+    // often clear.
     windows.push_back({from, count, score,
                        score + preference + 0.01 * bottomClear + 0.05 * blocks + 0.02 * tall +
                            0.02 * anyFull - 0.1 * crossing,
-                       lsb});
+                       lsb, jamo && landmarks == 1});
   };
   for (const int64_t preferred : PreferredCounts(family)) {
     const size_t count = static_cast<size_t>(preferred);
@@ -601,8 +603,9 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     const size_t count = lastGood + 1 - start;
     if (k > start && count >= static_cast<size_t>(family.minCount) / 2 &&
         (family.maxCount == 0 || count <= static_cast<size_t>(family.maxCount))) {
+      // Counts no code page or jamo set has are taken only where nothing fits better.
       if (count >= static_cast<size_t>(family.minCount))
-        consider(start, count, 0.03 * std::log2(static_cast<double>(count) / 96));
+        consider(start, count, 0.03 * std::log2(static_cast<double>(count) / 96) - 0.02);
       // Blank glyphs at both ends make up a preferred count: as many before as after.
       for (const int64_t preferred : PreferredCounts(family)) {
         const size_t whole = static_cast<size_t>(preferred);
@@ -638,7 +641,8 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     double printable = 0;
     const double sameBit =
         SameBitShare(data + phase + window.from * glyphBytes, window.count * glyphBytes, printable);
-    const double score = window.score * Ramp(variety, 0.75, 0.92) *
+    // Jamo sets repeat a jamo's shape from set to set; their blank set heads say enough.
+    const double score = window.score * (window.jamoSets ? 1 : Ramp(variety, 0.75, 0.92)) *
                          (1 - Ramp(sameBit, 0.72, 0.82)) * (1 - Ramp(printable, 0.8, 0.95));
     if (score < FloorScore) continue;
     Candidate candidate;
@@ -674,7 +678,7 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
     if (++residue == glyphBytes) residue = 0;
   }
   std::sort(zeros.begin(), zeros.end(), std::greater<>());
-  const size_t keep = family.width > 8 ? 6 : 4;
+  const size_t keep = family.width > 8 ? 12 : 6;
   for (size_t i = 0; i < keep && i < glyphBytes; ++i)
     phases.push_back((zeros[i].second + 1) % glyphBytes);
   return phases;
@@ -796,17 +800,17 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       for (size_t k = 0; k < 8; ++k)
         sameBit = std::max(sameBit, static_cast<uint32_t>(lanes >> (8 * k) & 0xFF));
       const uint32_t inked = length - zeros;
-      const bool marked = zeros * 25 >= length && zeros * 100 <= length * 92 &&
+      const bool marked = zeros * 25 >= length && zeros * 100 <= length * 96 &&
                           sameBit * 100 <= inked * 85 &&
-                          ((nearInked >= 10 && nearAlike * 100 >= nearInked * 45) ||
-                           (farInked >= 10 && farAlike * 100 >= farInked * 45));
+                          ((nearInked >= 6 && nearAlike * 100 >= nearInked * 45) ||
+                           (farInked >= 6 && farAlike * 100 >= farInked * 45));
       const uint64_t blockAt = at + b;
       if (marked) {
         if (!inRun) runStart = blockAt;
         inRun = true;
         runEnd = blockAt + length;
         gap = 0;
-      } else if (inRun && ++gap > 2) {
+      } else if (inRun && ++gap > 16) {
         inRun = false;
         if (runEnd - runStart >= 3 * Block && !lookAtStretch(runStart, runEnd)) break;
       }

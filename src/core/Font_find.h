@@ -20,7 +20,7 @@ struct FontHit {
 
 // The least score the tool shows unless told otherwise: no font-free program, library, text,
 // random or compressed file we tried comes near it.
-constexpr double DefaultMinScore = 0.7;
+constexpr double DefaultMinScore = 0.75;
 
 // Told how many bytes of the source the quick pass has been through; returning false stops the
 // search, which then returns the hits found so far.
