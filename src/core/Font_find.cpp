@@ -553,8 +553,11 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
                                 ? std::min(content, ContentScore(family, slots, from + count / 2,
                                                                  count / 2, lsb, bottomClear))
                                 : content;
-    const double score =
-        family.width == 16 && !jamo ? 0.7 * content2 : content2 * (0.5 + 0.5 * landmarks);
+    // Column fonts come in fewer shapes than the bytes of tables that look like them: they need
+    // more of their landmarks.
+    const double score = family.width == 16 && !jamo ? 0.7 * content2
+                         : family.cols               ? content2 * (0.3 + 0.7 * landmarks)
+                                                     : content2 * (0.5 + 0.5 * landmarks);
     const double crossing = static_cast<double>(slots.Sum(Crossing, from, from + count)) / nonBlank;
     // Where blank rows leave the cell's edge in doubt, its first and last rows are the ones most
     // often clear.
