@@ -127,7 +127,12 @@ struct Decoded {
   std::array<uint16_t, 32> rows{};
 };
 
-void Decode(const Family& family, const uint8_t* p, bool lsb, Decoded& glyph) {
+inline void Decode(const Family& family, const uint8_t* p, bool lsb, Decoded& glyph) {
+  if (!family.cols && family.width == 8 && !lsb) {
+    for (int32_t r = 0; r < family.height; ++r)
+      glyph.rows[static_cast<size_t>(r)] = static_cast<uint16_t>(p[r] << 8);
+    return;
+  }
   if (family.cols) {
     for (int32_t y = 0; y < 8; ++y) {
       uint16_t row = 0;
@@ -208,9 +213,10 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
     int32_t* row = &slots.sums[(k + 1) * Fields];
     const int32_t* previous = &slots.sums[k * Fields];
     std::array<int32_t, Fields> v{};
-    bool blank = true;
+    uint8_t any = 0;
     for (size_t i = 0; i < glyphBytes; ++i)
-      blank = blank && p[i] == 0;
+      any |= p[i];
+    const bool blank = any == 0;
     slots.blank[k] = blank;
     if (!blank) {
       Decode(family, p, false, glyph);
@@ -668,18 +674,53 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
   const size_t glyphBytes = GlyphBytesOf(family);
   std::vector<size_t> phases;
   if (family.cols) {
+    // Eight-row column fonts leave the bottom row (bit 7) clear in nearly every column, in some
+    // run of 64 glyphs at least; most other bytes set it in half of them.
+    double leastBottom = 1;
+    for (size_t start = 0; start + glyphBytes * 64 <= bytes; start += glyphBytes * 64) {
+      size_t inked = 0, bottom = 0;
+      for (size_t i = start; i < start + glyphBytes * 64; ++i) {
+        inked += data[i] != 0;
+        bottom += data[i] >> 7;
+      }
+      if (inked >= 64)
+        leastBottom =
+            std::min(leastBottom, static_cast<double>(bottom) / static_cast<double>(inked));
+    }
+    if (leastBottom > 0.25) return phases;
     for (size_t p = 0; p < glyphBytes; ++p)
       phases.push_back(p);
     return phases;
   }
+  // A font's clear rows stand out against the rows its glyphs use, in some run of 64 glyphs at
+  // least; bytes without that rhythm at this glyph size are not worth a closer look.
   std::vector<std::pair<size_t, size_t>> zeros(glyphBytes);
   for (size_t r = 0; r < glyphBytes; ++r)
     zeros[r] = {0, r};
-  size_t residue = 0;
-  for (size_t i = 0; i < bytes; ++i) {
-    zeros[residue].first += data[i] == 0;
-    if (++residue == glyphBytes) residue = 0;
+  std::vector<size_t> local(glyphBytes);
+  const size_t run = glyphBytes * 64;
+  double rhythm = 0;
+  for (size_t start = 0; start < bytes; start += run) {
+    std::fill(local.begin(), local.end(), 0);
+    const size_t end = std::min(bytes, start + run);
+    size_t residue = start % glyphBytes;
+    for (size_t i = start; i < end; ++i) {
+      local[residue] += data[i] == 0;
+      if (++residue == glyphBytes) residue = 0;
+    }
+    size_t most = 0, all = 0;
+    for (size_t r = 0; r < glyphBytes; ++r) {
+      zeros[r].first += local[r];
+      most = std::max(most, local[r]);
+      all += local[r];
+    }
+    const double glyphs = static_cast<double>(end - start) / static_cast<double>(glyphBytes);
+    if (glyphs >= 32)
+      rhythm = std::max(rhythm, (static_cast<double>(most) -
+                                 static_cast<double>(all) / static_cast<double>(glyphBytes)) /
+                                    glyphs);
   }
+  if (rhythm < (family.width == 8 ? 0.15 : 0.05)) return phases;
   std::sort(zeros.begin(), zeros.end(), std::greater<>());
   const size_t keep = family.width > 8 ? 12 : 6;
   for (size_t i = 0; i < keep && i < glyphBytes; ++i)
@@ -815,14 +856,14 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
         gap = 0;
       } else if (inRun && ++gap > 16) {
         inRun = false;
-        if (runEnd - runStart >= 3 * Block && !lookAtStretch(runStart, runEnd)) break;
+        if (runEnd - runStart >= 4 * Block && !lookAtStretch(runStart, runEnd)) break;
       }
     }
     if (failed) break;
     at += bytes;
     if (progress && !progress(at)) stopped = true;
   }
-  if (!failed && !stopped && inRun && runEnd - runStart >= 3 * Block)
+  if (!failed && !stopped && inRun && runEnd - runStart >= 4 * Block)
     lookAtStretch(runStart, runEnd);
   hits = Merge(candidates);
   return failed;
