@@ -788,8 +788,11 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
 
   // A marked stretch [start, end) is read with its margins and looked at piece by piece.
   auto lookAtStretch = [&](uint64_t start, uint64_t end) -> bool {
-    start = start > Margin ? start - Margin : 0;
-    end = std::min(source.size, end + Margin);
+    // Short stretches get short margins: most are not fonts, and a font's blank edge glyphs
+    // are few beside a long stretch of its inked ones.
+    const uint64_t margin = std::clamp<uint64_t>((end - start) / 2, Margin / 4, Margin);
+    start = start > margin ? start - margin : 0;
+    end = std::min(source.size, end + margin);
     for (uint64_t at = start; at < end;) {
       const size_t bytes = static_cast<size_t>(std::min<uint64_t>(Piece, end - at));
       piece.resize(bytes);
