@@ -849,8 +849,8 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       const uint32_t inked = length - zeros;
       const bool marked = zeros * 25 >= length && zeros * 100 <= length * 96 &&
                           sameBit * 100 <= inked * 85 &&
-                          ((nearInked >= 6 && nearAlike * 100 >= nearInked * 45) ||
-                           (farInked >= 6 && farAlike * 100 >= farInked * 45));
+                          ((nearInked >= 6 && nearAlike * 100 >= nearInked * 55) ||
+                           (farInked >= 6 && farAlike * 100 >= farInked * 55));
       const uint64_t blockAt = at + b;
       if (marked) {
         if (!inRun) runStart = blockAt;
