@@ -253,7 +253,7 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
       }
       v[NonBlank] = 1;
       const bool mark = inked <= 3 && ink <= 2 * width;
-      v[Good] = !mark && 5 * down >= 2 * ink && !letters && !signs;
+      v[Good] = !mark && 5 * (down + across) >= 3 * ink && !letters && !signs;
       v[Bad] = !mark && !v[Good];
       v[RowPairs] = pairs;
       v[Alike] = alike;
@@ -541,7 +541,8 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     // Only a blank space lets the rest of a code page's landmarks mean anything.
     const size_t space = count < 128 ? from : from + 0x20;
     const bool jamo = family.width == 16 && (count == 360 || count == 400);
-    if (!family.cols && count >= 96) lsb = MirroredLetters(family, data, phase, from, count, lsb);
+    if (!family.cols && family.width == 8 && count >= 96)
+      lsb = MirroredLetters(family, data, phase, from, count, lsb);
     // Where blank rows leave the cell's edge in doubt, glyphs that fill the cell from top to
     // bottom (box drawing, blocks) fill it only in the right phase.
     const double nonBlank = static_cast<double>(slots.Sum(NonBlank, from, from + count));
