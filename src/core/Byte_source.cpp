@@ -1,5 +1,7 @@
 #include "Byte_source.h"
 
+#include "File_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,17 +11,6 @@
 #include <memory>
 
 namespace tesvirk {
-namespace {
-
-Problem Fail(Status status, const std::string& path) {
-  Problem problem;
-  problem.status = status;
-  problem.file = path;
-  return problem;
-}
-
-}  // namespace
-
 ByteSource ByteSource::Of(std::span<const uint8_t> bytes) {
   ByteSource source;
   source.size = bytes.size();
@@ -32,19 +23,16 @@ ByteSource ByteSource::Of(std::span<const uint8_t> bytes) {
 }
 
 Problem OpenByteSource(const std::string& path, ByteSource& source) {
-  // O_NONBLOCK keeps the open of a FIFO with no writer from waiting; the type is then checked.
-  const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (raw < 0) return Fail(errno == EISDIR ? Status::NotAFile : Status::CannotOpen, path);
+  int raw = -1;
+  int64_t fileSize = 0;
+  if (Problem problem = OpenRegularFile(path, raw, fileSize)) return problem;
   const std::shared_ptr<int> fd(new int(raw), [](int* held) {
     ::close(*held);
     delete held;
   });
-  struct stat info;
-  if (::fstat(*fd, &info) != 0) return Fail(Status::ReadFailed, path);
-  if (!S_ISREG(info.st_mode)) return Fail(Status::NotAFile, path);
 
   ByteSource opened;
-  opened.size = static_cast<uint64_t>(info.st_size);
+  opened.size = static_cast<uint64_t>(fileSize);
   const uint64_t size = opened.size;
   opened.read = [fd, size](uint64_t offset, std::span<uint8_t> out) {
     if (offset > size || out.size() > size - offset) return false;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace tesvirk {
 namespace {
@@ -40,6 +41,7 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
   // Closes now, so that a failing close can be told.
   bool Close() {
     const int fd = fd_;
@@ -101,7 +103,7 @@ Problem Produce(const std::function<Problem(const ByteSink& sink)>& produce, con
 
 }  // namespace
 
-Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+Problem OpenRegularFile(const std::string& path, int& fd, int64_t& size) {
   // O_NONBLOCK keeps the open of a FIFO with no writer from waiting; the type is then checked.
   Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.Get() < 0) {
@@ -111,11 +113,21 @@ Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   struct stat info;
   if (::fstat(file.Get(), &info) != 0) return Fail(Status::ReadFailed, path, errno);
   if (!S_ISREG(info.st_mode)) return Fail(Status::NotAFile, path, 0, KindOf(info.st_mode));
-  if (info.st_size > MaxFileBytes) return Fail(Status::TooLarge, path, 0, Detail::FileSize);
+  size = info.st_size;
+  fd = file.Release();
+  return {};
+}
+
+Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+  int opened = -1;
+  int64_t size = 0;
+  if (Problem problem = OpenRegularFile(path, opened, size)) return problem;
+  Fd file(opened);
+  if (size > MaxFileBytes) return Fail(Status::TooLarge, path, 0, Detail::FileSize);
 
   std::vector<uint8_t> read;
   try {
-    read.resize(static_cast<size_t>(info.st_size));
+    read.resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     return Fail(Status::OutOfMemory, path);
   }
@@ -134,7 +146,7 @@ Problem ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     uint8_t more;
     const ssize_t got = ::read(file.Get(), &more, 1);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Fail(Status::ReadFailed, path);
+    if (got < 0) return Fail(Status::ReadFailed, path, errno);
     if (got > 0) return Fail(Status::FileChanged, path);
     break;
   }

@@ -14,6 +14,10 @@ namespace tesvirk {
 // The largest file a font is read from: 2 GiB - 1.
 constexpr int64_t MaxFileBytes = 0x7FFFFFFF;
 
+// Opens a regular file for reading into `fd` (the caller closes it), its size in `size`;
+// folders, devices and FIFOs are refused without blocking, each said as what it is.
+Problem OpenRegularFile(const std::string& path, int& fd, int64_t& size);
+
 // Reads the whole of a regular file, refusing folders, devices and FIFOs without blocking, and
 // anything past MaxFileBytes. A file that holds fewer or more bytes than its size said when it was
 // opened changed while it was read: FileChanged, and `bytes` is left as it was.

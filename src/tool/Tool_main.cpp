@@ -24,6 +24,7 @@ constexpr Command Table[] = {
     {"compose",
      "[--layout 8x4x4|10x4x4] [--raw LAYOUT] [--to FMT] [--text TEXT [--latin FONT]] FONT OUT",
      RunCompose},
+    {"find", "[--json] [--min-score S] [--sheet DIR] FILE...", RunFind},
 };
 
 constexpr Text Help = {
@@ -37,7 +38,9 @@ Options:
   -k, --kind KIND   1 or 8x16, 2 or 16x16: the glyph size of a raw font
   --raw LAYOUT      the input is a raw font in LAYOUT: WxH[,offset=N][,stride=N][,count=N]
                     [,lsb][,cols[,pages][,msb]][,inverse], e.g. 8x14,offset=0x83c0,count=256
-  --json            info: one JSON object a file, one a line
+  --json            info: one JSON object a file, one a line; find: one a hit
+  --min-score S     find: show hits scoring at least S, 0 to 1 (default 0.75)
+  --sheet DIR       find: a PNG sheet of each hit in DIR, named FILE@0xOFFSET.png
   --scale N         sheet: each font pixel an N x N square (1 to 16, default 1)
   --columns N       sheet: cells a row (default 48)
   --grid            sheet: a grey line between cells
@@ -64,7 +67,9 @@ A dash as the output writes to standard output. Exit status: 0 done, 1 failed, 2
   -k, --kind 종류   1 또는 8x16, 2 또는 16x16: raw 글꼴의 글자 크기
   --raw 배치        입력이 이 배치의 raw 글꼴: WxH[,offset=N][,stride=N][,count=N]
                     [,lsb][,cols[,pages][,msb]][,inverse], 예: 8x14,offset=0x83c0,count=256
-  --json            info: 파일 하나에 JSON 객체 한 줄
+  --json            info: 파일 하나에 JSON 객체 한 줄; find: 찾은 글꼴 하나에 한 줄
+  --min-score S     find: 점수가 S 이상인 것만 보임, 0부터 1 (기본 0.75)
+  --sheet 폴더      find: 찾은 글꼴마다 PNG 그림을 폴더에 FILE@0xOFFSET.png로 씀
   --scale N         sheet: 글꼴 픽셀 하나를 N x N으로 (1부터 16, 기본 1)
   --columns N       sheet: 한 줄의 칸 수 (기본 48)
   --grid            sheet: 칸 사이에 회색 선

@@ -1,0 +1,876 @@
+#include "Font_find.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_set>
+
+#include "Hangul_compose.h"
+
+namespace tesvirk {
+
+namespace {
+
+// The quick pass looks at blocks of this many bytes; a font of the smallest kind (96 glyphs of
+// five columns) spans several of them.
+constexpr size_t Block = 128;
+constexpr size_t Window = size_t{1} << 20;
+// Bytes read around a marked stretch, so that blank glyphs at a font's edges are in view.
+constexpr uint64_t Margin = 4096;
+// The close look takes a stretch in pieces of at most this many bytes, overlapping by Overlap.
+constexpr size_t Piece = size_t{512} << 10;
+constexpr size_t Overlap = size_t{64} << 10;
+// Candidates below this are not worth keeping at all.
+constexpr double FloorScore = 0.2;
+
+struct Family {
+  int32_t width;
+  int32_t height;
+  bool cols;
+  int64_t minCount;
+  int64_t maxCount;  // 0: no upper bound
+};
+
+std::vector<Family> Families() {
+  std::vector<Family> families;
+  for (int32_t h = 6; h <= 32; ++h)
+    families.push_back({8, h, false, 96, 512});
+  families.push_back({16, 16, false, 96, 0});
+  for (int32_t w = 5; w <= 8; ++w)
+    families.push_back({w, 8, true, 96, 256});
+  return families;
+}
+
+size_t GlyphBytesOf(const Family& family) {
+  return family.cols ? static_cast<size_t>(family.width)
+                     : static_cast<size_t>(family.height) * ((family.width + 7) / 8);
+}
+
+// Two glyph rows are alike when few pixels change from one to the next: strokes run on.
+// Pair[a << 8 | b] is 1 when both bytes have ink, plus 256 when they are alike.
+struct PairTable {
+  std::array<uint16_t, 65536> value{};
+  PairTable() {
+    for (uint32_t a = 1; a < 256; ++a)
+      for (uint32_t b = 1; b < 256; ++b)
+        value[a << 8 | b] = static_cast<uint16_t>(1 + (std::popcount(a ^ b) <= 2 ? 256 : 0));
+  }
+};
+// Bit k of a byte as byte k of a word, so one addition a byte counts each bit position.
+struct BitTable {
+  std::array<uint64_t, 256> value{};
+  BitTable() {
+    for (uint32_t b = 0; b < 256; ++b)
+      for (uint32_t k = 0; k < 8; ++k)
+        value[b] |= static_cast<uint64_t>(b >> k & 1) << (8 * k);
+  }
+};
+const BitTable& Bits() {
+  static const BitTable table;
+  return table;
+}
+
+// Text and tables of small numbers set one bit in nearly every byte (bit 6 of a letter); no
+// font's glyph rows or columns do. The share of inked bytes with the most common bit set.
+// `printable` comes back as the share of inked bytes that are printable ASCII: all of them in
+// text, far fewer in glyph rows and columns.
+double SameBitShare(const uint8_t* p, size_t bytes, double& printable) {
+  const BitTable& bits = Bits();
+  std::array<uint64_t, 8> counts{};
+  uint64_t inked = 0, text = 0;
+  for (size_t start = 0; start < bytes; start += 128) {
+    uint64_t lanes = 0;
+    for (size_t i = start; i < std::min(bytes, start + 128); ++i) {
+      lanes += bits.value[p[i]];
+      inked += p[i] != 0;
+      text += p[i] >= 0x20 && p[i] < 0x7F;
+    }
+    for (size_t k = 0; k < 8; ++k)
+      counts[k] += lanes >> (8 * k) & 0xFF;
+  }
+  printable = inked == 0 ? 1 : static_cast<double>(text) / static_cast<double>(inked);
+  return inked == 0 ? 1
+                    : static_cast<double>(*std::max_element(counts.begin(), counts.end())) /
+                          static_cast<double>(inked);
+}
+
+const PairTable& Pairs() {
+  static const PairTable table;
+  return table;
+}
+
+// Bits set, by table: this must run on processors without a population count instruction.
+struct CountTable {
+  std::array<uint8_t, 65536> value{};
+  CountTable() {
+    for (uint32_t v = 1; v < 65536; ++v)
+      value[v] = static_cast<uint8_t>(value[v >> 1] + (v & 1));
+  }
+};
+const CountTable& Counts() {
+  static const CountTable table;
+  return table;
+}
+
+uint8_t ReverseByte(uint8_t byte) {
+  byte = static_cast<uint8_t>((byte & 0xF0) >> 4 | (byte & 0x0F) << 4);
+  byte = static_cast<uint8_t>((byte & 0xCC) >> 2 | (byte & 0x33) << 2);
+  return static_cast<uint8_t>((byte & 0xAA) >> 1 | (byte & 0x55) << 1);
+}
+
+// A glyph decoded to rows of up to 16 pixels, pixel x in bit 15 - x.
+struct Decoded {
+  std::array<uint16_t, 32> rows{};
+};
+
+inline void Decode(const Family& family, const uint8_t* p, bool lsb, Decoded& glyph) {
+  if (!family.cols && family.width == 8 && !lsb) {
+    for (int32_t r = 0; r < family.height; ++r)
+      glyph.rows[static_cast<size_t>(r)] = static_cast<uint16_t>(p[r] << 8);
+    return;
+  }
+  if (family.cols) {
+    for (int32_t y = 0; y < 8; ++y) {
+      uint16_t row = 0;
+      for (int32_t x = 0; x < family.width; ++x)
+        if (p[x] >> y & 1) row |= static_cast<uint16_t>(0x8000 >> x);
+      glyph.rows[static_cast<size_t>(y)] = row;
+    }
+    return;
+  }
+  for (int32_t r = 0; r < family.height; ++r) {
+    uint16_t row = family.width > 8 ? static_cast<uint16_t>(p[2 * r] << 8 | p[2 * r + 1])
+                                    : static_cast<uint16_t>(p[r] << 8);
+    if (lsb) {
+      row = family.width > 8
+                ? static_cast<uint16_t>((ReverseByte(static_cast<uint8_t>(row >> 8)) << 8) |
+                                        ReverseByte(static_cast<uint8_t>(row)))
+                : static_cast<uint16_t>(ReverseByte(static_cast<uint8_t>(row >> 8)) << 8);
+    }
+    glyph.rows[static_cast<size_t>(r)] = row;
+  }
+}
+
+// What one glyph slot shows, summed over windows of slots through prefix sums.
+enum Field {
+  NonBlank,
+  Good,       // ink in strokes that run on from row to row, not one bit kept all through
+  Bad,        // ink that does not (small marks are neither)
+  RowPairs,   // neighbouring rows both with ink
+  Alike,      // of those, rows alike
+  Ink,        // pixels set
+  RowsInked,  // rows with ink
+  TopClear,
+  BottomClear,
+  LeftClear,
+  RightClear,
+  InkHeight,
+  InkWidth,
+  FullRows,
+  Tall,      // ink in the first and the last row
+  Crossing,  // the first stored row or column alike the previous glyph's last, both inked
+  Across,    // pixels with an inked right-hand neighbour
+  Down,      // pixels with an inked neighbour below
+  Fields
+};
+
+struct Slots {
+  size_t count = 0;
+  std::vector<int32_t> sums;  // (count + 1) x Fields, running totals
+  std::vector<uint8_t> blank;
+  std::vector<uint16_t> ink;
+  std::vector<uint8_t> full;
+  std::vector<uint8_t> firstRow, lastRow;  // of ink, in inked glyphs
+
+  int64_t Sum(Field field, size_t from, size_t to) const {
+    return sums[to * Fields + field] - sums[from * Fields + field];
+  }
+};
+
+void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_t phase,
+                  Slots& slots) {
+  const size_t glyphBytes = GlyphBytesOf(family);
+  slots.count = bytes > phase ? (bytes - phase) / glyphBytes : 0;
+  slots.sums.assign((slots.count + 1) * Fields, 0);
+  slots.blank.assign(slots.count, 0);
+  slots.ink.assign(slots.count, 0);
+  slots.full.assign(slots.count, 0);
+  slots.firstRow.assign(slots.count, 0);
+  slots.lastRow.assign(slots.count, 0);
+  const int32_t height = family.height;
+  const int32_t width = family.width;
+  const uint16_t allInk = static_cast<uint16_t>(0xFFFF << (16 - width));
+  const int32_t alikeBits = width > 8 ? 3 : 2;
+  const CountTable& counts = Counts();
+  auto Ones = [&counts](uint32_t v) -> int32_t { return counts.value[v & 0xFFFF]; };
+  Decoded glyph;
+  for (size_t k = 0; k < slots.count; ++k) {
+    const uint8_t* p = data + phase + k * glyphBytes;
+    int32_t* row = &slots.sums[(k + 1) * Fields];
+    const int32_t* previous = &slots.sums[k * Fields];
+    std::array<int32_t, Fields> v{};
+    uint8_t any = 0;
+    for (size_t i = 0; i < glyphBytes; ++i)
+      any |= p[i];
+    const bool blank = any == 0;
+    slots.blank[k] = blank;
+    if (!blank) {
+      Decode(family, p, false, glyph);
+      uint16_t columns = 0;
+      int32_t first = -1, last = -1, ink = 0, inked = 0, pairs = 0, alike = 0, across = 0, down = 0,
+              fullRows = 0;
+      bool full = true;
+      // Text: every inked byte a letter (0x40 to 0x7F) or every one a digit or sign (0x20 to
+      // 0x3F). Hardly a glyph's rows or columns are all one or the other.
+      bool letters = true, signs = true;
+      for (size_t i = 0; i < glyphBytes; ++i) {
+        if (p[i] == 0) continue;
+        letters = letters && (p[i] & 0xC0) == 0x40;
+        signs = signs && (p[i] & 0xE0) == 0x20;
+      }
+      for (int32_t r = 0; r < height; ++r) {
+        const uint16_t bits = glyph.rows[static_cast<size_t>(r)];
+        full = full && bits == allInk;
+        fullRows += bits == allInk;
+        if (bits == 0) continue;
+        if (first < 0) first = r;
+        last = r;
+        ++inked;
+        ink += Ones(bits);
+        across += Ones(static_cast<uint16_t>(bits & (bits << 1)));
+        if (r > 0)
+          down += Ones(static_cast<uint16_t>(bits & glyph.rows[static_cast<size_t>(r - 1)]));
+        columns |= bits;
+        if (r > 0 && glyph.rows[static_cast<size_t>(r - 1)] != 0) {
+          ++pairs;
+          alike += Ones(static_cast<uint16_t>(bits ^ glyph.rows[static_cast<size_t>(r - 1)])) <=
+                   alikeBits;
+        }
+      }
+      v[NonBlank] = 1;
+      const bool mark = inked <= 3 && ink <= 2 * width;
+      v[Good] = !mark && 5 * (down + across) >= 3 * ink && !letters && !signs;
+      v[Bad] = !mark && !v[Good];
+      v[RowPairs] = pairs;
+      v[Alike] = alike;
+      v[Ink] = ink;
+      v[RowsInked] = inked;
+      v[TopClear] = glyph.rows[0] == 0;
+      v[BottomClear] = glyph.rows[static_cast<size_t>(height - 1)] == 0;
+      v[LeftClear] = (columns & 0x8000) == 0;
+      v[RightClear] = (columns & (0x8000 >> (width - 1))) == 0;
+      v[InkHeight] = last - first + 1;
+      v[InkWidth] = 16 - std::countl_zero(columns) - std::countr_zero(columns);
+      v[Across] = across;
+      v[FullRows] = fullRows;
+      v[Tall] = first == 0 && last == height - 1;
+      if (k > 0 && !slots.blank[k - 1]) {
+        const uint8_t* before = p - glyphBytes;
+        const size_t unit = family.cols ? 1 : static_cast<size_t>((width + 7) / 8);
+        bool crossing = true;
+        for (size_t i = 0; i < unit; ++i) {
+          const uint8_t a = before[glyphBytes - unit + i], b = p[i];
+          crossing = crossing && (a | b) != 0 && a != 0 && b != 0 && Ones(a ^ b) <= 2;
+        }
+        v[Crossing] = crossing;
+      }
+      v[Down] = down;
+      slots.ink[k] = static_cast<uint16_t>(ink);
+      slots.full[k] = full;
+      slots.firstRow[k] = static_cast<uint8_t>(first);
+      slots.lastRow[k] = static_cast<uint8_t>(last);
+    }
+    for (int f = 0; f < Fields; ++f)
+      row[f] = previous[f] + v[static_cast<size_t>(f)];
+  }
+}
+
+double Ramp(double value, double low, double high) {
+  return value <= low ? 0 : value >= high ? 1 : (value - low) / (high - low);
+}
+
+// How far the content of glyphs [from, from + count) says "font", without looking at which
+// glyph is where. `lsb` comes back as the bit order the clear columns point to.
+double ContentScore(const Family& family, const Slots& slots, size_t from, size_t count, bool& lsb,
+                    double& bottomClear) {
+  const size_t to = from + count;
+  const double nonBlank = static_cast<double>(slots.Sum(NonBlank, from, to));
+  if (nonBlank < 0.3 * static_cast<double>(count) || nonBlank < 24) return 0;
+  const double pairs = static_cast<double>(slots.Sum(RowPairs, from, to));
+  if (pairs < 20) return 0;
+  const double alike = static_cast<double>(slots.Sum(Alike, from, to)) / pairs;
+  const double good = static_cast<double>(slots.Sum(Good, from, to)) / nonBlank;
+  const double cells = nonBlank * family.width * family.height;
+  const double density = static_cast<double>(slots.Sum(Ink, from, to)) / cells;
+  const double rowsUsed =
+      static_cast<double>(slots.Sum(RowsInked, from, to)) / (nonBlank * family.height);
+  const double top = static_cast<double>(slots.Sum(TopClear, from, to)) / nonBlank;
+  const double bottom = static_cast<double>(slots.Sum(BottomClear, from, to)) / nonBlank;
+  const double left = static_cast<double>(slots.Sum(LeftClear, from, to)) / nonBlank;
+  const double right = static_cast<double>(slots.Sum(RightClear, from, to)) / nonBlank;
+  lsb = !family.cols && left > right + 0.05;
+  bottomClear = (top + bottom) / 2;
+  // The rows of a font's cell that stay clear stand out against the rows its glyphs use; in the
+  // cell's own direction of rows, so a misaligned reading of the right bytes falls short.
+  const double clear = 1 - rowsUsed;
+  const double vertical = std::max(top, bottom) - clear;
+  const double horizontal = std::max(left, right) - clear;
+  // Strokes: ink joins ink both across and down.
+  const double inkTotal = static_cast<double>(slots.Sum(Ink, from, to));
+  const double across = static_cast<double>(slots.Sum(Across, from, to)) / inkTotal;
+  const double down = static_cast<double>(slots.Sum(Down, from, to)) / inkTotal;
+  const double inkHeight = static_cast<double>(slots.Sum(InkHeight, from, to));
+  const double inkWidth = static_cast<double>(slots.Sum(InkWidth, from, to));
+  // Letters stand taller than they are wide; the same bytes read across instead of down don't.
+  const double upright = inkHeight >= 0.9 * inkWidth ? 1 : 0.85;
+  // Rows inked all across are rare in a font (a few box and block glyphs), common in tables.
+  const double fullRows = static_cast<double>(slots.Sum(FullRows, from, to)) /
+                          static_cast<double>(std::max<int64_t>(1, slots.Sum(RowsInked, from, to)));
+  return (1 - Ramp(fullRows, 0.08, 0.2)) * Ramp(across + down, 0.5, 0.7) * Ramp(alike, 0.2, 0.4) *
+         Ramp(good, 0.25, 0.5) *
+         Ramp(family.width == 16 ? std::max(vertical, horizontal) : vertical, 0.1, 0.3) *
+         (0.85 + 0.15 * Ramp(horizontal, 0.1, 0.35)) * Ramp(density, 0.03, 0.1) *
+         (1 - Ramp(density, 0.6, 0.8)) * Ramp(rowsUsed, 0.12, 0.3) *
+         Ramp(nonBlank / static_cast<double>(count), 0.3, 0.6) * upright;
+}
+
+// Where a code page puts its landmarks: how many of them stand in place, 0 to 1.
+double LandmarkScore(const Family& family, const Slots& slots, const uint8_t* data, size_t phase,
+                     size_t from, size_t count, bool lsb, double& blocks) {
+  blocks = 0;
+  const size_t glyphBytes = GlyphBytesOf(family);
+  if (family.width == 16 && !family.cols && (count == 360 || count == 400)) {
+    for (const HangulLayout& layout : HangulLayouts()) {
+      if (layout.Glyphs() != static_cast<int32_t>(count)) continue;
+      int32_t heads = 0, headsBlank = 0;
+      for (const JamoRole role : {JamoRole::Initial, JamoRole::Medial, JamoRole::Final}) {
+        const int32_t sets = role == JamoRole::Initial  ? layout.initialSets
+                             : role == JamoRole::Medial ? layout.medialSets
+                                                        : layout.finalSets;
+        for (int32_t set = 0; set < sets; ++set) {
+          ++heads;
+          headsBlank += slots.blank[from + static_cast<size_t>(layout.FirstGlyph(role, set))];
+        }
+      }
+      const double inked = static_cast<double>(slots.Sum(NonBlank, from, from + count));
+      return heads == headsBlank && inked >= 0.8 * (static_cast<double>(count) - heads) ? 1 : 0;
+    }
+  }
+  const size_t first = count < 128 ? 0x20 : 0;
+  auto at = [&](size_t code) -> std::optional<size_t> {
+    if (code < first || code - first >= count) return std::nullopt;
+    return from + code - first;
+  };
+  double got = 0, possible = 0;
+  auto check = [&](double weight, bool ok) {
+    possible += weight;
+    if (ok) got += weight;
+  };
+  const bool space = at(0x20) && slots.blank[*at(0x20)];
+  // Glyphs of one kind stand on one line and reach one height: digits, capitals, the small
+  // letters without ascenders or descenders.
+  // Its modal first and last rows of ink, -1 when fewer than `same` glyphs share them.
+  struct Line {
+    int32_t top = -1, bottom = -1;
+  };
+  auto aligned = [&](std::string_view codes, size_t same, bool inkAlike) -> Line {
+    std::array<int32_t, 64> firsts{}, lasts{};
+    std::vector<uint16_t> inks;
+    for (const char c : codes) {
+      const auto k = at(static_cast<uint8_t>(c));
+      if (!k || slots.blank[*k]) return {};
+      ++firsts[slots.firstRow[*k]];
+      ++lasts[slots.lastRow[*k]];
+      inks.push_back(slots.ink[*k]);
+    }
+    const auto top = std::max_element(firsts.begin(), firsts.end());
+    const auto bottom = std::max_element(lasts.begin(), lasts.end());
+    if (static_cast<size_t>(*top) < same || static_cast<size_t>(*bottom) < same) return {};
+    if (inkAlike) {
+      std::sort(inks.begin(), inks.end());
+      const double middle = inks[inks.size() / 2];
+      if (inks.front() < middle / 2.5 || inks.back() > middle * 2.5) return {};
+    }
+    return {static_cast<int32_t>(top - firsts.begin()),
+            static_cast<int32_t>(bottom - lasts.begin())};
+  };
+  const Line digits = aligned("0123456789", 8, true);
+  const Line capitals = aligned("ABCDEFGHIKLMNOPRSTUVWXYZ", 20, false);
+  const Line small = aligned("acemnorsuvwxz", 11, false);
+  check(1, digits.top >= 0);
+  check(1, capitals.top >= 0);
+  // Small letters stand lower than capitals on the same line; some reach below it. Tables of
+  // records, whose every entry has one shape, have neither.
+  check(2, small.top >= 0 && capitals.top >= 0 && small.top > capitals.top &&
+               small.bottom == capitals.bottom);
+  {
+    int32_t below = 0;
+    for (const char c : std::string_view("gjpqy")) {
+      const auto k = at(static_cast<uint8_t>(c));
+      below += k && capitals.bottom >= 0 && !slots.blank[*k] && slots.lastRow[*k] > capitals.bottom;
+    }
+    check(2, below >= 4);
+  }
+  // The PC's block glyphs only add: most code pages put other letters there.
+  if (count >= 256) {
+    const double gotBefore = got, possibleBefore = possible;
+    check(3, slots.full[from + 0xDB]);
+    // The half blocks: lower, left, right and upper half.
+    Decoded glyph;
+    const int32_t h = family.height, w = family.width;
+    const uint16_t allInk = static_cast<uint16_t>(0xFFFF << (16 - w));
+    auto half = [&](size_t code, int kind) {
+      Decode(family, data + phase + (from + code) * glyphBytes, lsb, glyph);
+      int32_t rowsFull = 0, rowsClear = 0, left = 0, right = 0;
+      const uint16_t leftHalf = static_cast<uint16_t>(allInk & ~(allInk >> ((w + 1) / 2)));
+      for (int32_t r = 0; r < h; ++r) {
+        const uint16_t bits = glyph.rows[static_cast<size_t>(r)];
+        rowsFull += bits == allInk;
+        rowsClear += bits == 0;
+        left += bits == leftHalf;
+        right += bits == static_cast<uint16_t>(allInk & ~leftHalf);
+      }
+      if (kind == 0 || kind == 3) {
+        if (rowsFull + rowsClear != h || rowsFull < h / 3 || rowsClear < h / 3) return false;
+        const bool topFull = glyph.rows[0] == allInk;
+        return kind == 3 ? topFull : !topFull;
+      }
+      return (kind == 1 ? left : right) == h;
+    };
+    check(1, half(0xDC, 0));
+    check(1, half(0xDD, 1) || half(0xDE, 2));
+    check(1, half(0xDF, 3));
+    blocks = (got - gotBefore) / (possible - possibleBefore);
+    got = gotBefore;
+    possible = possibleBefore;
+  }
+  return possible > 0 && space ? got / possible : 0;
+}
+
+// The bit order the letters with a stem on the left say: E, F, L, P, B, D, R, K, b, h, k carry
+// more ink in their left half. `otherwise` when the window holds no such letters.
+bool MirroredLetters(const Family& family, const uint8_t* data, size_t phase, size_t from,
+                     size_t count, bool otherwise) {
+  const size_t first = count < 128 ? 0x20 : 0;
+  const size_t glyphBytes = GlyphBytesOf(family);
+  const uint16_t leftHalf = static_cast<uint16_t>(0xFFFF << (16 - family.width / 2)) & 0xFFFF;
+  const uint16_t rightHalf = static_cast<uint16_t>((0xFFFF << (16 - family.width)) &
+                                                   ~(0xFFFF << (16 - (family.width + 1) / 2)));
+  int64_t left = 0, right = 0;
+  Decoded glyph;
+  for (const char c : std::string_view("EFLPBDRKbhk")) {
+    const size_t code = static_cast<uint8_t>(c);
+    if (code < first || code - first >= count) return otherwise;
+    Decode(family, data + phase + (from + code - first) * glyphBytes, false, glyph);
+    for (int32_t r = 0; r < family.height; ++r) {
+      const uint16_t bits = glyph.rows[static_cast<size_t>(r)];
+      left += std::popcount(static_cast<uint16_t>(bits & leftHalf));
+      right += std::popcount(static_cast<uint16_t>(bits & rightHalf));
+    }
+  }
+  if (left == right) return otherwise;
+  return right > left;
+}
+
+// Different glyphs: a table of one repeated entry is not a font.
+double Variety(const Family& family, const uint8_t* data, size_t phase, size_t from, size_t count) {
+  const size_t glyphBytes = GlyphBytesOf(family);
+  std::unordered_set<uint64_t> seen;
+  size_t inked = 0;
+  for (size_t k = from; k < from + count; ++k) {
+    const uint8_t* p = data + phase + k * glyphBytes;
+    uint64_t hash = 1469598103934665603ull;
+    bool blank = true;
+    for (size_t i = 0; i < glyphBytes; ++i) {
+      hash = (hash ^ p[i]) * 1099511628211ull;
+      blank = blank && p[i] == 0;
+    }
+    if (blank) continue;
+    ++inked;
+    seen.insert(hash);
+  }
+  return inked == 0 ? 0 : static_cast<double>(seen.size()) / static_cast<double>(inked);
+}
+
+struct Candidate {
+  RawLayout layout;
+  double score = 0;
+  double rank = 0;  // the score with the preferences that settle near-ties
+  uint64_t End() const {
+    return static_cast<uint64_t>(layout.offset) +
+           static_cast<uint64_t>(layout.count) * layout.GlyphBytes();
+  }
+};
+
+std::vector<int64_t> PreferredCounts(const Family& family) {
+  if (family.cols) return {96, 128, 256};
+  if (family.width == 16) return {96, 128, 256, 360, 400, 512};
+  return {96, 128, 256, 512};
+}
+
+// The glyphs of one layout in one piece of the file, at one phase: windows of the preferred
+// counts at every start, and the whole stretch of inked glyphs, the best of them kept.
+void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64_t base,
+                 size_t phase, Slots& slots, std::vector<Candidate>& out) {
+  MeasureSlots(family, data, bytes, phase, slots);
+  const size_t n = slots.count;
+  if (n < static_cast<size_t>(family.minCount)) return;
+  struct Window {
+    size_t from, count;
+    double score, rank;
+    bool lsb;
+    bool jamoSets;  // every jamo set's blank first glyph in place
+  };
+  std::vector<Window> windows;
+  // Blank glyphs from slot k on, and before slot k.
+  std::vector<size_t> leading(n + 1, 0), trailing(n + 1, 0);
+  for (size_t k = n; k-- > 0;)
+    leading[k] = slots.blank[k] ? leading[k + 1] + 1 : 0;
+  for (size_t k = 1; k <= n; ++k)
+    trailing[k] = slots.blank[k - 1] ? trailing[k - 1] + 1 : 0;
+  auto consider = [&](size_t from, size_t count, double preference) {
+    if (slots.Sum(NonBlank, from, from + count) * 10 < static_cast<int64_t>(count) * 3) return;
+    bool lsb = false;
+    double bottomClear = 0;
+    const double content = ContentScore(family, slots, from, count, lsb, bottomClear);
+    if (content < FloorScore) return;
+    // Only a blank space lets the rest of a code page's landmarks mean anything.
+    const size_t space = count < 128 ? from : from + 0x20;
+    const bool jamo = family.width == 16 && (count == 360 || count == 400);
+    if (!family.cols && family.width == 8 && count >= 96)
+      lsb = MirroredLetters(family, data, phase, from, count, lsb);
+    // Where blank rows leave the cell's edge in doubt, glyphs that fill the cell from top to
+    // bottom (box drawing, blocks) fill it only in the right phase.
+    const double nonBlank = static_cast<double>(slots.Sum(NonBlank, from, from + count));
+    const double tall = static_cast<double>(slots.Sum(Tall, from, from + count)) / nonBlank;
+    bool anyFull = false;
+    for (size_t k = from; k < from + count && !anyFull; ++k)
+      anyFull = slots.full[k];
+    double blocks = 0;
+    const double landmarks = jamo || slots.blank[space] ? LandmarkScore(family, slots, data, phase,
+                                                                        from, count, lsb, blocks)
+                                                        : 0;
+    // Wide glyphs come from scripts without a code page's landmarks, except the jamo sets.
+    // A font twice as long has to hold up in its second half on its own.
+    const double content2 = count >= 512
+                                ? std::min(content, ContentScore(family, slots, from + count / 2,
+                                                                 count / 2, lsb, bottomClear))
+                                : content;
+    // Column fonts come in fewer shapes than the bytes of tables that look like them: they need
+    // more of their landmarks.
+    const double score = family.width == 16 && !jamo ? 0.7 * content2
+                         : family.cols               ? content2 * (0.3 + 0.7 * landmarks)
+                                                     : content2 * (0.5 + 0.5 * landmarks);
+    const double crossing = static_cast<double>(slots.Sum(Crossing, from, from + count)) / nonBlank;
+    // Where blank rows leave the cell's edge in doubt, its first and last rows are the ones most
+    // often clear.
+    windows.push_back({from, count, score,
+                       score + preference + 0.01 * bottomClear + 0.05 * blocks + 0.02 * tall +
+                           0.02 * anyFull - 0.1 * crossing,
+                       lsb, jamo && landmarks == 1});
+  };
+  for (const int64_t preferred : PreferredCounts(family)) {
+    const size_t count = static_cast<size_t>(preferred);
+    if (count > n) continue;
+    const double larger = 0.03 * std::log2(static_cast<double>(count) / 96);
+    const bool jamo = family.width == 16 && (count == 360 || count == 400);
+    // Only a blank where the space goes (or where a jamo set's first glyph goes) can put a
+    // code page's landmarks in place; fonts without them come from the stretches below.
+    const size_t space = jamo ? 0 : count < 128 ? 0 : 0x20;
+    for (size_t from = 0; from + count <= n; ++from) {
+      if (!slots.blank[from + space]) continue;
+      if (slots.Sum(NonBlank, from, from + count) * 10 < static_cast<int64_t>(count) * 3) continue;
+      // Blank glyphs at the ends only count where they put the landmarks in place.
+      const double padding = static_cast<double>(std::min(count, leading[from]) +
+                                                 std::min(count, trailing[from + count]));
+      consider(from, count, larger - 0.0005 * padding);
+    }
+  }
+  // Stretches of glyphs between runs of four that are not a font's, trimmed to their ink.
+  size_t k = 0;
+  while (k < n) {
+    while (k < n && (slots.blank[k] || slots.Sum(Bad, k, k + 1) != 0))
+      ++k;
+    const size_t start = k;
+    size_t lastGood = k, bad = 0;
+    while (k < n && bad < 4) {
+      if (slots.blank[k]) {
+        ++k;
+        continue;
+      }
+      if (slots.Sum(Bad, k, k + 1) == 0) {
+        bad = 0;
+        lastGood = k;
+      } else {
+        ++bad;
+      }
+      ++k;
+    }
+    const size_t count = lastGood + 1 - start;
+    if (k > start && count >= static_cast<size_t>(family.minCount) / 2 &&
+        (family.maxCount == 0 || count <= static_cast<size_t>(family.maxCount))) {
+      // Counts no code page or jamo set has are taken only where nothing fits better.
+      if (count >= static_cast<size_t>(family.minCount))
+        consider(start, count, 0.03 * std::log2(static_cast<double>(count) / 96) - 0.02);
+      // Blank glyphs at both ends make up a preferred count: as many before as after.
+      for (const int64_t preferred : PreferredCounts(family)) {
+        const size_t whole = static_cast<size_t>(preferred);
+        if (whole <= count || whole - count > 40) continue;
+        const size_t extra = whole - count;
+        const size_t before = std::min({trailing[start], extra, start});
+        const size_t after = std::min(extra, leading[lastGood + 1]);
+        if (before + after < extra) continue;
+        size_t lead = std::max(extra - after, std::min(before, (extra + 1) / 2));
+        consider(start - lead, whole, 0.03 * std::log2(static_cast<double>(whole) / 96));
+      }
+    }
+    if (k == start) ++k;
+  }
+  const size_t best = std::min<size_t>(windows.size(), 256);
+  std::partial_sort(windows.begin(), windows.begin() + static_cast<std::ptrdiff_t>(best),
+                    windows.end(),
+                    [](const Window& a, const Window& b) { return a.rank > b.rank; });
+  windows.resize(best);
+  std::vector<Window> kept;
+  for (const Window& window : windows) {
+    bool overlaps = false;
+    for (const Window& other : kept)
+      overlaps = overlaps || (window.from < other.from + other.count &&
+                              other.from < window.from + window.count);
+    if (overlaps) continue;
+    kept.push_back(window);
+    if (kept.size() >= 16) break;
+  }
+  for (const Window& window : kept) {
+    const double variety = Variety(family, data, phase, window.from, window.count);
+    const size_t glyphBytes = GlyphBytesOf(family);
+    double printable = 0;
+    const double sameBit =
+        SameBitShare(data + phase + window.from * glyphBytes, window.count * glyphBytes, printable);
+    // Jamo sets repeat a jamo's shape from set to set; their blank set heads say enough.
+    const double score = window.score * (window.jamoSets ? 1 : Ramp(variety, 0.75, 0.92)) *
+                         (1 - Ramp(sameBit, 0.72, 0.82)) * (1 - Ramp(printable, 0.8, 0.95));
+    if (score < FloorScore) continue;
+    Candidate candidate;
+    candidate.layout.width = family.cols ? family.width : family.width;
+    candidate.layout.height = family.height;
+    candidate.layout.cols = family.cols;
+    candidate.layout.lsb = window.lsb;
+    candidate.layout.count = static_cast<int64_t>(window.count);
+    candidate.layout.offset =
+        static_cast<int64_t>(base + phase + window.from * GlyphBytesOf(family));
+    candidate.score = score;
+    candidate.rank = score + (window.rank - window.score);
+    out.push_back(candidate);
+  }
+}
+
+// The phases worth a close look: just past the byte positions of a glyph that are most often 0,
+// as a font's clear bottom row is; all of them for glyphs stored in columns.
+std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t bytes) {
+  const size_t glyphBytes = GlyphBytesOf(family);
+  std::vector<size_t> phases;
+  if (family.cols) {
+    // Eight-row column fonts leave the bottom row (bit 7) clear in nearly every column, in some
+    // run of 64 glyphs at least; most other bytes set it in half of them.
+    double leastBottom = 1;
+    for (size_t start = 0; start + glyphBytes * 64 <= bytes; start += glyphBytes * 64) {
+      size_t inked = 0, bottom = 0;
+      for (size_t i = start; i < start + glyphBytes * 64; ++i) {
+        inked += data[i] != 0;
+        bottom += data[i] >> 7;
+      }
+      if (inked >= 64)
+        leastBottom =
+            std::min(leastBottom, static_cast<double>(bottom) / static_cast<double>(inked));
+    }
+    if (leastBottom > 0.25) return phases;
+    for (size_t p = 0; p < glyphBytes; ++p)
+      phases.push_back(p);
+    return phases;
+  }
+  // A font's clear rows stand out against the rows its glyphs use, in some run of 64 glyphs at
+  // least; bytes without that rhythm at this glyph size are not worth a closer look.
+  std::vector<std::pair<size_t, size_t>> zeros(glyphBytes);
+  for (size_t r = 0; r < glyphBytes; ++r)
+    zeros[r] = {0, r};
+  std::vector<size_t> local(glyphBytes);
+  const size_t run = glyphBytes * 64;
+  double rhythm = 0;
+  for (size_t start = 0; start < bytes; start += run) {
+    std::fill(local.begin(), local.end(), 0);
+    const size_t end = std::min(bytes, start + run);
+    size_t residue = start % glyphBytes;
+    for (size_t i = start; i < end; ++i) {
+      local[residue] += data[i] == 0;
+      if (++residue == glyphBytes) residue = 0;
+    }
+    size_t most = 0, all = 0;
+    for (size_t r = 0; r < glyphBytes; ++r) {
+      zeros[r].first += local[r];
+      most = std::max(most, local[r]);
+      all += local[r];
+    }
+    const double glyphs = static_cast<double>(end - start) / static_cast<double>(glyphBytes);
+    if (glyphs >= 32)
+      rhythm = std::max(rhythm, (static_cast<double>(most) -
+                                 static_cast<double>(all) / static_cast<double>(glyphBytes)) /
+                                    glyphs);
+  }
+  if (rhythm < (family.width == 8 ? 0.15 : 0.05)) return phases;
+  std::sort(zeros.begin(), zeros.end(), std::greater<>());
+  const size_t keep = family.width > 8 ? 12 : 6;
+  for (size_t i = 0; i < keep && i < glyphBytes; ++i)
+    phases.push_back((zeros[i].second + 1) % glyphBytes);
+  return phases;
+}
+
+void LookAt(const uint8_t* data, size_t bytes, uint64_t base, std::vector<Candidate>& out) {
+  static const std::vector<Family> families = Families();
+  Slots slots;
+  for (const Family& family : families) {
+    const size_t glyphBytes = GlyphBytesOf(family);
+    if (bytes < glyphBytes * static_cast<size_t>(family.minCount)) continue;
+    for (const size_t phase : Phases(family, data, bytes))
+      LookAtPhase(family, data, bytes, base, phase, slots, out);
+  }
+}
+
+bool Overlapping(const Candidate& a, const Candidate& b) {
+  return static_cast<uint64_t>(a.layout.offset) < b.End() &&
+         static_cast<uint64_t>(b.layout.offset) < a.End();
+}
+
+// One hit for each stretch of bytes: the candidate that explains them best, where a layout of
+// half the glyph bytes that does as well wins over the double-height reading.
+std::vector<FontHit> Merge(std::vector<Candidate>& candidates) {
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.rank != b.rank ? a.rank > b.rank : a.layout.offset < b.layout.offset;
+  });
+  std::vector<Candidate> kept;
+  for (const Candidate& candidate : candidates) {
+    bool overlaps = false;
+    for (Candidate& other : kept) {
+      if (!Overlapping(candidate, other)) continue;
+      overlaps = true;
+      const size_t mine = candidate.layout.GlyphBytes(), theirs = other.layout.GlyphBytes();
+      if (mine < theirs && theirs % mine == 0 && candidate.layout.width == other.layout.width &&
+          candidate.layout.cols == other.layout.cols &&
+          candidate.layout.offset == other.layout.offset && candidate.End() == other.End() &&
+          candidate.score >= other.score - 0.05)
+        other = candidate;
+      break;
+    }
+    if (!overlaps) kept.push_back(candidate);
+  }
+  std::vector<FontHit> hits;
+  for (const Candidate& candidate : kept)
+    hits.push_back({candidate.layout, candidate.score});
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const FontHit& a, const FontHit& b) { return a.score > b.score; });
+  return hits;
+}
+
+}  // namespace
+
+Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
+                  const FindProgress& progress) {
+  hits.clear();
+  std::vector<Candidate> candidates;
+  const PairTable& pairs = Pairs();
+  const BitTable& bits = Bits();
+  std::vector<uint8_t> window;
+  std::vector<uint8_t> piece;
+  Problem failed;
+
+  // A marked stretch [start, end) is read with its margins and looked at piece by piece.
+  auto lookAtStretch = [&](uint64_t start, uint64_t end) -> bool {
+    // Short stretches get short margins: most are not fonts, and a font's blank edge glyphs
+    // are few beside a long stretch of its inked ones.
+    const uint64_t margin = std::clamp<uint64_t>((end - start) / 2, Margin / 4, Margin);
+    start = start > margin ? start - margin : 0;
+    end = std::min(source.size, end + margin);
+    for (uint64_t at = start; at < end;) {
+      const size_t bytes = static_cast<size_t>(std::min<uint64_t>(Piece, end - at));
+      piece.resize(bytes);
+      if (!source.read(at, piece)) {
+        failed.status = Status::ReadFailed;
+        return false;
+      }
+      LookAt(piece.data(), bytes, at, candidates);
+      if (at + bytes >= end) break;
+      at += bytes - Overlap;
+    }
+    return true;
+  };
+
+  uint64_t runStart = 0, runEnd = 0;
+  bool inRun = false;
+  size_t gap = 0;
+  bool stopped = false;
+  for (uint64_t at = 0; at < source.size && !stopped;) {
+    const size_t bytes = static_cast<size_t>(std::min<uint64_t>(Window, source.size - at));
+    const size_t ahead = static_cast<size_t>(std::min<uint64_t>(2, source.size - at - bytes));
+    window.resize(bytes + ahead);
+    if (!source.read(at, window)) {
+      failed.status = Status::ReadFailed;
+      break;
+    }
+    for (size_t b = 0; b < bytes; b += Block) {
+      const size_t end = std::min(bytes, b + Block);
+      uint32_t zeros = 0, near = 0, far = 0;
+      uint64_t lanes = 0;
+      const uint8_t* p = window.data();
+      const size_t held = window.size();
+      if (end + 2 <= held) {
+        for (size_t i = b; i < end; ++i) {
+          zeros += p[i] == 0;
+          lanes += bits.value[p[i]];
+          near += pairs.value[static_cast<size_t>(p[i]) << 8 | p[i + 1]];
+          far += pairs.value[static_cast<size_t>(p[i]) << 8 | p[i + 2]];
+        }
+      } else {
+        for (size_t i = b; i < end; ++i) {
+          zeros += p[i] == 0;
+          lanes += bits.value[p[i]];
+          if (i + 1 < held) near += pairs.value[static_cast<size_t>(p[i]) << 8 | p[i + 1]];
+          if (i + 2 < held) far += pairs.value[static_cast<size_t>(p[i]) << 8 | p[i + 2]];
+        }
+      }
+      const uint32_t length = static_cast<uint32_t>(end - b);
+      const uint32_t nearInked = near & 0xFF, nearAlike = near >> 8;
+      const uint32_t farInked = far & 0xFF, farAlike = far >> 8;
+      uint32_t sameBit = 0;
+      for (size_t k = 0; k < 8; ++k)
+        sameBit = std::max(sameBit, static_cast<uint32_t>(lanes >> (8 * k) & 0xFF));
+      const uint32_t inked = length - zeros;
+      const bool marked = zeros * 25 >= length && zeros * 100 <= length * 96 &&
+                          sameBit * 100 <= inked * 85 &&
+                          ((nearInked >= 6 && nearAlike * 100 >= nearInked * 55) ||
+                           (farInked >= 6 && farAlike * 100 >= farInked * 55));
+      const uint64_t blockAt = at + b;
+      if (marked) {
+        if (!inRun) runStart = blockAt;
+        inRun = true;
+        runEnd = blockAt + length;
+        gap = 0;
+      } else if (inRun && ++gap > 16) {
+        inRun = false;
+        if (runEnd - runStart >= 4 * Block && !lookAtStretch(runStart, runEnd)) break;
+      }
+    }
+    if (failed) break;
+    at += bytes;
+    if (progress && !progress(at)) stopped = true;
+  }
+  if (!failed && !stopped && inRun && runEnd - runStart >= 4 * Block)
+    lookAtStretch(runStart, runEnd);
+  hits = Merge(candidates);
+  return failed;
+}
+
+}  // namespace tesvirk

@@ -1,0 +1,354 @@
+// The finder on fonts nobody here wrote, planted in programs and data nobody here wrote, and on
+// files that hold no font at all.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../common/files.h"
+#include "../common/jamo_fonts.h"
+#include "Byte_source.h"
+#include "Font_find.h"
+#include "Hangul_compose.h"
+
+using namespace tesvirk;
+
+namespace {
+
+const std::string Consolefonts = "/usr/share/consolefonts/";
+
+// A console font's glyph bytes: unpacked with zlib, its PSF header stripped by hand.
+struct Glyphs {
+  Bytes bytes;
+  int32_t height = 0;
+  int64_t count = 0;
+};
+
+Glyphs ConsoleFont(const std::string& name) {
+  Glyphs font;
+  gzFile in = gzopen((Consolefonts + name).c_str(), "rb");
+  if (in == nullptr) return font;
+  Bytes raw;
+  std::array<uint8_t, 65536> chunk;
+  for (int got; (got = gzread(in, chunk.data(), chunk.size())) > 0;)
+    raw.insert(raw.end(), chunk.begin(), chunk.begin() + got);
+  gzclose(in);
+  auto le32 = [&](size_t at) {
+    return static_cast<uint32_t>(raw[at] | raw[at + 1] << 8 | raw[at + 2] << 16 |
+                                 static_cast<uint32_t>(raw[at + 3]) << 24);
+  };
+  size_t start = 0, glyphBytes = 0;
+  if (raw.size() > 4 && raw[0] == 0x36 && raw[1] == 0x04) {
+    font.count = (raw[2] & 1) ? 512 : 256;
+    font.height = raw[3];
+    start = 4;
+    glyphBytes = raw[3];
+  } else if (raw.size() > 32 && raw[0] == 0x72 && raw[1] == 0xB5) {
+    start = le32(8);
+    font.count = le32(16);
+    glyphBytes = le32(20);
+    font.height = static_cast<int32_t>(le32(24));
+  }
+  const size_t bytes = static_cast<size_t>(font.count) * glyphBytes;
+  if (glyphBytes == 0 || start + bytes > raw.size()) return {};
+  font.bytes.assign(raw.begin() + static_cast<std::ptrdiff_t>(start),
+                    raw.begin() + static_cast<std::ptrdiff_t>(start + bytes));
+  return font;
+}
+
+Bytes Mirrored(Bytes bytes) {
+  for (uint8_t& byte : bytes) {
+    uint8_t out = 0;
+    for (int bit = 0; bit < 8; ++bit)
+      out |= static_cast<uint8_t>((byte >> bit & 1) << (7 - bit));
+    byte = out;
+  }
+  return bytes;
+}
+
+// Glyphs [first, first + count) of an 8 x 8 font, each as its `columns` leftmost columns, top
+// row in bit 0, as LCD controllers take them.
+Bytes InColumns(const Bytes& font8x8, int32_t columns, int64_t first, int64_t count) {
+  Bytes out;
+  for (int64_t g = first; g < first + count; ++g) {
+    for (int32_t x = 0; x < columns; ++x) {
+      uint8_t column = 0;
+      for (int32_t y = 0; y < 8; ++y)
+        column |=
+            static_cast<uint8_t>((font8x8[static_cast<size_t>(g * 8 + y)] >> (7 - x) & 1) << y);
+      out.push_back(column);
+    }
+  }
+  return out;
+}
+
+// Programs and libraries every build machine has (scripts/deps installs them).
+const std::vector<std::string>& Hosts() {
+  static const std::vector<std::string> hosts = [] {
+    std::vector<std::string> found;
+    for (const char* path :
+         {"/usr/bin/cmake", "/usr/bin/ctest", "/usr/bin/cpack",
+          "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6", "/usr/lib/x86_64-linux-gnu/libpng16.so.16",
+          "/usr/lib/x86_64-linux-gnu/libz.so.1"})
+      if (fs::is_regular_file(path)) found.emplace_back(path);
+    return found;
+  }();
+  return hosts;
+}
+
+struct Planted {
+  RawLayout layout;  // offset relative to the planted bytes
+};
+
+struct Case {
+  const char* name;
+  std::function<Bytes(std::vector<Planted>&)> make;
+};
+
+std::vector<FontHit> Find(const Bytes& bytes) {
+  std::vector<FontHit> hits;
+  EXPECT_FALSE(FindFonts(ByteSource::Of(bytes), hits));
+  return hits;
+}
+
+RawLayout Layout(int32_t width, int32_t height, int64_t offset, int64_t count, bool lsb = false,
+                 bool cols = false) {
+  RawLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.offset = offset;
+  layout.count = count;
+  layout.lsb = lsb;
+  layout.cols = cols;
+  return layout;
+}
+
+Case RowFont(const char* name, const char* file, bool lsb = false) {
+  return {name, [file, lsb](std::vector<Planted>& planted) {
+            Glyphs font = ConsoleFont(file);
+            planted.push_back({Layout(8, font.height, 0, font.count, lsb)});
+            return lsb ? Mirrored(font.bytes) : font.bytes;
+          }};
+}
+
+Case ColumnFont(const char* name, int32_t columns, int64_t first, int64_t count) {
+  return {name, [=](std::vector<Planted>& planted) {
+            const Glyphs font = ConsoleFont("Greek-VGA8.psf.gz");
+            planted.push_back({Layout(columns, 8, 0, count, false, true)});
+            return InColumns(font.bytes, columns, first, count);
+          }};
+}
+
+Case JamoFont(const char* name, const char* layoutName) {
+  return {name, [layoutName](std::vector<Planted>& planted) {
+            const HangulLayout* layout = FindHangulLayout(layoutName);
+            const Bytes bytes = jamo_fonts::ShapedFont(*layout);
+            planted.push_back({Layout(16, 16, 0, layout->Glyphs())});
+            return bytes;
+          }};
+}
+
+// A ROM's three sets one after another: 8 x 16, 8 x 14 and 8 x 8.
+Case BackToBack(const char* name, const char* font16, const char* font14, const char* font8) {
+  return {name, [=](std::vector<Planted>& planted) {
+            Bytes bytes;
+            int64_t at = 0;
+            for (const char* file : {font16, font14, font8}) {
+              const Glyphs font = ConsoleFont(file);
+              const size_t take = static_cast<size_t>(font.height) * 256;
+              bytes.insert(bytes.end(), font.bytes.begin(),
+                           font.bytes.begin() + static_cast<std::ptrdiff_t>(take));
+              planted.push_back({Layout(8, font.height, at, 256)});
+              at += static_cast<int64_t>(take);
+            }
+            return bytes;
+          }};
+}
+
+class PlantedFont : public ::testing::TestWithParam<Case> {};
+
+// Each font goes into three programs at offsets drawn from a fixed seed, and must come out as
+// the best hit over its bytes, with its offset, cell, count and bit order exact.
+TEST_P(PlantedFont, IsTheTopHitForItsPlace) {
+  std::vector<Planted> planted;
+  const Bytes font = GetParam().make(planted);
+  ASSERT_FALSE(font.empty()) << "the source font is missing";
+  ASSERT_FALSE(Hosts().empty());
+  std::mt19937 random(static_cast<uint32_t>(std::hash<std::string>{}(GetParam().name)));
+  for (int round = 0; round < 3; ++round) {
+    const std::string host = Hosts()[random() % Hosts().size()];
+    // A slice of the program around the place, to keep the test quick.
+    const Bytes whole = ReadBytes(host);
+    ASSERT_GT(whole.size(), 4096u);
+    const size_t slice = std::min(whole.size(), size_t{768} << 10);
+    const size_t from = random() % (whole.size() - slice + 1);
+    Bytes bytes(whole.begin() + static_cast<std::ptrdiff_t>(from),
+                whole.begin() + static_cast<std::ptrdiff_t>(from + slice));
+    const size_t at = random() % bytes.size();
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), font.begin(), font.end());
+    SCOPED_TRACE(host + " from " + std::to_string(from) + ", font at " + std::to_string(at));
+    const std::vector<FontHit> hits = Find(bytes);
+    for (const Planted& one : planted) {
+      RawLayout want = one.layout;
+      want.offset += static_cast<int64_t>(at);
+      const uint64_t end = static_cast<uint64_t>(want.offset) + want.count * want.GlyphBytes();
+      const FontHit* top = nullptr;
+      for (const FontHit& hit : hits) {
+        const uint64_t hitEnd =
+            static_cast<uint64_t>(hit.layout.offset) + hit.layout.count * hit.layout.GlyphBytes();
+        if (static_cast<uint64_t>(hit.layout.offset) < end &&
+            static_cast<uint64_t>(want.offset) < hitEnd && (!top || hit.score > top->score))
+          top = &hit;
+      }
+      ASSERT_NE(top, nullptr) << LayoutText(want) << " not found";
+      EXPECT_EQ(LayoutText(top->layout), LayoutText(want)) << "score " << top->score;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, PlantedFont,
+                         ::testing::Values(RowFont("vga_8x8_256", "Greek-VGA8.psf.gz"),
+                                           RowFont("vga_8x8_512", "Uni1-VGA8.psf.gz"),
+                                           RowFont("vga_8x14_256", "Lat15-VGA14.psf.gz"),
+                                           RowFont("terminus_8x14_256", "Lat2-Terminus14.psf.gz"),
+                                           RowFont("fixed_8x13_256", "CyrSlav-Fixed13.psf.gz"),
+                                           RowFont("fixed_8x16_256", "Lat15-Fixed16.psf.gz"),
+                                           RowFont("terminus_8x16_256", "Lat7-Terminus16.psf.gz"),
+                                           RowFont("vga_8x16_512", "Uni2-VGA16.psf.gz"),
+                                           RowFont("fixed_8x16_512", "Uni2-Fixed16.psf.gz"),
+                                           RowFont("lsb_8x8_512", "Uni1-VGA8.psf.gz", true),
+                                           RowFont("lsb_8x14_256", "Lat15-VGA14.psf.gz", true),
+                                           ColumnFont("cols_7_256", 7, 0, 256),
+                                           JamoFont("jamo_10x4x4", "10x4x4"),
+                                           BackToBack("rom_vga", "Uni2-VGA16.psf.gz",
+                                                      "Lat15-VGA14.psf.gz", "Greek-VGA8.psf.gz")),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The video BIOS images Debian ships hold the PC's three sets one after another: 8 x 16, 8 x 14
+// and 8 x 8, 256 glyphs each.
+TEST(FindFonts, VideoBiosImagesHoldTheirThreeSets) {
+  const fs::path folder = "/usr/share/seabios";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "seabios is not installed";
+  int images = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("vgabios", 0) != 0) continue;
+    ++images;
+    SCOPED_TRACE(name);
+    ByteSource source;
+    ASSERT_FALSE(OpenByteSource(entry.path().string(), source));
+    std::vector<FontHit> hits;
+    ASSERT_FALSE(FindFonts(source, hits));
+    std::vector<FontHit> shown;
+    for (const FontHit& hit : hits)
+      if (hit.score >= DefaultMinScore) shown.push_back(hit);
+    ASSERT_EQ(shown.size(), 3u);
+    std::sort(shown.begin(), shown.end(),
+              [](const FontHit& a, const FontHit& b) { return a.layout.offset < b.layout.offset; });
+    const int64_t start = shown[0].layout.offset;
+    EXPECT_EQ(LayoutText(shown[0].layout), LayoutText(Layout(8, 16, start, 256)));
+    EXPECT_EQ(LayoutText(shown[1].layout), LayoutText(Layout(8, 14, start + 4096, 256)));
+    EXPECT_EQ(LayoutText(shown[2].layout), LayoutText(Layout(8, 8, start + 4096 + 3584, 256)));
+  }
+  EXPECT_GT(images, 0);
+}
+
+// Programs, libraries, text, random and compressed bytes: nothing at the default score.
+TEST(FindFonts, FontFreeFilesGiveNoHit) {
+  std::vector<std::string> files = Hosts();
+  for (const char* more : {"/usr/share/common-licenses/GPL-3", "/usr/share/doc/cmake/changelog.gz",
+                           "/usr/share/doc/zlib1g/changelog.gz"})
+    if (fs::is_regular_file(more)) files.emplace_back(more);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    for (const FontHit& hit : Find(ReadBytes(file)))
+      EXPECT_LT(hit.score, DefaultMinScore) << LayoutText(hit.layout);
+  }
+  for (const uint32_t seed : {1u, 2u}) {
+    std::mt19937 random(seed);
+    Bytes noise(size_t{3} << 20);
+    for (uint8_t& byte : noise)
+      byte = static_cast<uint8_t>(random());
+    for (const FontHit& hit : Find(noise))
+      EXPECT_LT(hit.score, DefaultMinScore) << LayoutText(hit.layout);
+  }
+}
+
+struct BadInput {
+  const char* name;
+  Bytes bytes;
+};
+
+class FindBadBytes : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(FindBadBytes, FindsNothing) {
+  EXPECT_TRUE(Find(GetParam().bytes).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FindBadBytes,
+    ::testing::Values(
+        BadInput{"empty", {}}, BadInput{"few", {1, 2, 3}},
+        BadInput{"zeros", Bytes(size_t{3} << 20, 0)},
+        BadInput{"ones", Bytes(size_t{3} << 20, 0xFF)},
+        BadInput{"one_glyph_over_and_over",
+                 [] {
+                   Bytes bytes;
+                   for (int i = 0; i < 4096; ++i)
+                     for (const uint8_t row : {0x00, 0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x00})
+                       bytes.push_back(row);
+                   return bytes;
+                 }()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FindFonts, FoldersFifosAndDevicesAreRefused) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {dir.Path().string(), fifo, std::string("/dev/zero")}) {
+    ByteSource source;
+    EXPECT_EQ(OpenByteSource(path, source).status, Status::NotAFile) << path;
+  }
+}
+
+// A file cut short after it was opened: the scan stops with ReadFailed, keeping what it found.
+TEST(FindFonts, AFileThatShrinksWhileScannedFailsCleanly) {
+  TempDir dir;
+  const std::string path = dir / "shrinking";
+  Bytes bytes = ReadBytes("/usr/bin/cmake");
+  bytes.resize(std::min<size_t>(bytes.size(), size_t{6} << 20));
+  WriteBytes(path, bytes);
+  ByteSource source;
+  ASSERT_FALSE(OpenByteSource(path, source));
+  ASSERT_EQ(::truncate(path.c_str(), 1 << 20), 0);
+  std::vector<FontHit> hits;
+  EXPECT_EQ(FindFonts(source, hits).status, Status::ReadFailed);
+}
+
+TEST(FindFonts, ProgressReportsBytesAndCancels) {
+  Bytes bytes(size_t{5} << 20, 0);
+  std::vector<uint64_t> reports;
+  std::vector<FontHit> hits;
+  EXPECT_FALSE(FindFonts(ByteSource::Of(bytes), hits, [&](uint64_t done) {
+    reports.push_back(done);
+    return true;
+  }));
+  ASSERT_FALSE(reports.empty());
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  EXPECT_EQ(reports.back(), bytes.size());
+
+  int calls = 0;
+  EXPECT_FALSE(FindFonts(ByteSource::Of(bytes), hits, [&](uint64_t) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
