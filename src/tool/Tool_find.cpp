@@ -19,24 +19,6 @@ namespace tesvirk::tool {
 
 namespace {
 
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string Hex(int64_t value) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%" PRIx64, static_cast<uint64_t>(value));
@@ -53,8 +35,8 @@ std::string ScoreText(double score) {
 std::string HitLine(const std::string& file, const FontHit& hit, bool json) {
   const RawLayout& layout = hit.layout;
   if (json) {
-    return "{\"file\":" + Quoted(file) + ",\"offset\":" + std::to_string(layout.offset) +
-           ",\"layout\":" + Quoted(LayoutText(layout)) +
+    return "{\"file\":" + JsonString(file) + ",\"offset\":" + std::to_string(layout.offset) +
+           ",\"layout\":" + JsonString(LayoutText(layout)) +
            ",\"width\":" + std::to_string(layout.width) +
            ",\"height\":" + std::to_string(layout.height) +
            ",\"count\":" + std::to_string(layout.count) +

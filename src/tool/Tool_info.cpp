@@ -52,24 +52,6 @@ const Suggestion* SuggestionFor(int64_t size) {
   return nullptr;
 }
 
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // What a PSF, BDF or hex file's own header and glyphs say.
 struct FontFacts {
   std::string_view format;
@@ -146,7 +128,8 @@ void PrintText(const Facts& facts) {
     if (font->gzip) out += korean ? " (gzip 압축)" : " (gzip-compressed)";
     if (font->glyphs > 0) {
       const std::string glyphs = std::to_string(font->glyphs);
-      const std::string size = std::to_string(font->cellWidth) + "x" + std::to_string(font->cellHeight);
+      const std::string size =
+          std::to_string(font->cellWidth) + "x" + std::to_string(font->cellHeight);
       out += korean ? ", 헤더에 따르면 " + size + " 글자 " + glyphs + "개"
                     : ", its header says " + glyphs + " glyphs of " + size;
     }
@@ -218,7 +201,8 @@ void PrintJson(const Facts& facts) {
            ",\"gzip\":" + (font->gzip ? "true" : "false") +
            ",\"glyphs\":" + (known ? std::to_string(font->glyphs) : "null") +
            ",\"width\":" + (known ? std::to_string(font->cellWidth) : "null") +
-           ",\"height\":" + (known ? std::to_string(font->cellHeight) : "null") + ",\"readable\":false";
+           ",\"height\":" + (known ? std::to_string(font->cellHeight) : "null") +
+           ",\"readable\":false";
   } else if (font) {
     out +=
         ",\"format\":" + JsonString(font->format) + ",\"gzip\":" + (font->gzip ? "true" : "false") +

@@ -51,4 +51,7 @@ int UsageError(const std::string& message);
 // Any other message on standard error, prefixed with the program's name.
 void Say(const std::string& message);
 
+// `text` as a JSON string, quotes included.
+std::string JsonString(std::string_view text);
+
 }  // namespace tesvirk::tool
