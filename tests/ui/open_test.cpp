@@ -209,6 +209,27 @@ class OpenTest : public QObject, WindowFixture {
     QCOMPARE(FontStore.GetCount(), 60);
   }
 
+  // A raw file that cannot be read is told so, naming it and the cause, without first asking
+  // what kind of font it holds. Root reads anything, so the open is tried as nobody.
+  void unreadableIsRefusedBeforeTheQuestion() {
+    Accept(window_->Dial_Open, Path("good.Fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    const std::string path = Path("secret.Fnt");
+    WriteBytes(path, RandomBytes(4096, 7));
+    QCOMPARE(::chmod(path.c_str(), 0), 0);
+    QCOMPARE(::chmod(Path("").c_str(), 0755), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) QCOMPARE(::seteuid(65534), 0);
+    int asked = 0;
+    window_->KindResponder = [&](int64_t, int) { return ++asked, 1; };
+    window_->OpenNamed({path});
+    if (root) QCOMPARE(::seteuid(0), 0);
+    QCOMPARE(asked, 0);
+    QVERIFY(ToldOf(notices_->seen, notice::CannotOpen, path));
+    QVERIFY(notices_->seen[0].ends_with(": 권한이 없습니다."));
+    QCOMPARE(FontStore.GetCount(), 60);
+  }
+
   // What is dropped: each case is told, and the font that was open stays when nothing opens.
   void drops_data() {
     QTest::addColumn<QString>("what");
