@@ -284,6 +284,8 @@ Problem Examine(const std::string& file, Facts& facts) {
     // What the header says is still worth telling of a font whose glyphs cannot be taken.
     found.readable = false;
     found.glyphs = 0;
+    // A PSF name says PSF, not which: only a header tells PSF1 from PSF2.
+    if (*format == Format::Psf1 || *format == Format::Psf2) found.format = "PSF";
     if (const std::optional<PsfHeader> header = ReadPsfHeader(bytes)) {
       found.format = FormatName(header->format);
       found.glyphs = header->glyphs;
