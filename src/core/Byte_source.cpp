@@ -11,10 +11,11 @@
 namespace tesvirk {
 namespace {
 
-Problem Fail(Status status, const std::string& path) {
+Problem Fail(Status status, const std::string& path, int error = 0) {
   Problem problem;
   problem.status = status;
   problem.file = path;
+  problem.error = error;
   return problem;
 }
 
@@ -34,13 +35,13 @@ ByteSource ByteSource::Of(std::span<const uint8_t> bytes) {
 Problem OpenByteSource(const std::string& path, ByteSource& source) {
   // O_NONBLOCK keeps the open of a FIFO with no writer from waiting; the type is then checked.
   const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (raw < 0) return Fail(errno == EISDIR ? Status::NotAFile : Status::CannotOpen, path);
+  if (raw < 0) return Fail(errno == EISDIR ? Status::NotAFile : Status::CannotOpen, path, errno);
   const std::shared_ptr<int> fd(new int(raw), [](int* held) {
     ::close(*held);
     delete held;
   });
   struct stat info;
-  if (::fstat(*fd, &info) != 0) return Fail(Status::ReadFailed, path);
+  if (::fstat(*fd, &info) != 0) return Fail(Status::ReadFailed, path, errno);
   if (!S_ISREG(info.st_mode)) return Fail(Status::NotAFile, path);
 
   ByteSource opened;
