@@ -46,6 +46,7 @@ class CliTest : public ::testing::TestWithParam<CliCase> {
                2,    0,    0,    0,    32, 0, 0, 0, 32, 0, 0, 0, 8, 0, 0, 0};
     tall.resize(32 + 2 * 32, 0xFF);
     WriteBytes(dir / "tall.psf", tall);
+    WriteBytes(dir / "seventeen.Fnt", Bytes(17, 0x18));
   }
   TempDir dir;
 };
@@ -249,6 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"format\":\"PSF\",",
                 true,
                 "tesvirk-tool: bad.psf: its header is not valid: its magic number is not PSF's\n"},
+        CliCase{"one_of_a_thing_is_singular",
+                {"info", "seventeen.Fnt"},
+                {},
+                0,
+                "seventeen.Fnt: 17 bytes\n  8x16: 1 glyph, 1 tail byte\n"
+                "  16x16: 0 glyphs, 17 tail bytes\n",
+                true,
+                ""},
         CliCase{"header_of_a_font_whose_glyphs_cannot_be_taken",
                 {"info", "--json", "tall.psf"},
                 {},
