@@ -632,7 +632,11 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
     // Refused before anything is asked of a file that could never open.
     if (const auto size = regular ? std::filesystem::file_size(path, error) : 0;
         !error && size > static_cast<uintmax_t>(tesvirk::MaxFileBytes)) {
-      ShowNotice(notice::Caption, "%s", notice::TooLarge);
+      tesvirk::Problem problem;
+      problem.status = tesvirk::Status::TooLarge;
+      problem.about = tesvirk::Detail::FileSize;
+      ShowNotice(notice::Caption, "%s",
+                 tesvirk::KoreanNotice(problem, notice::TooLarge, path).c_str());
       return false;
     }
     bool raw = regular && named == tesvirk::Format::Raw;

@@ -169,8 +169,8 @@ class OpenTest : public QObject, WindowFixture {
     QVERIFY(notices_->seen.empty());
   }
 
-  // A file too large to open is refused before its kind is asked, named or dropped; one byte
-  // less is asked about.
+  // A file too large to open is refused, naming it, before its kind is asked, named or
+  // dropped; one byte less is asked about.
   void tooLargeIsRefusedBeforeTheQuestion_data() {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("dropped");
@@ -205,7 +205,7 @@ class OpenTest : public QObject, WindowFixture {
       window_->OpenNamed({path});
     }
     QCOMPARE(asked, refused ? 0 : 1);
-    QCOMPARE(notices_->seen, Told(refused ? notice::TooLarge : ""));
+    QVERIFY(ToldOf(notices_->seen, refused ? notice::TooLarge : "", path));
     QCOMPARE(FontStore.GetCount(), 60);
   }
 
