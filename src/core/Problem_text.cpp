@@ -313,9 +313,12 @@ std::string Particulars(const Problem& problem, Language language) {
   // A file being made that is not there means its folder is not.
   const bool making =
       problem.status == Status::CannotCreate || problem.status == Status::WriteFailed;
+  // A FIFO opened to write with no reader fails with ENXIO, which is no missing device.
   const std::string cause =
       making && problem.error == ENOENT
           ? Say({"the folder it goes in does not exist", "파일이 들어갈 폴더가 없습니다"}, language)
+      : problem.about == Detail::Fifo && problem.error == ENXIO
+          ? Say({"nothing is reading from it", "읽는 쪽이 없습니다"}, language)
           : ErrorText(problem.error, language);
   if (!cause.empty() && cause != text) text += (text.empty() ? "" : ": ") + cause;
   if (problem.status == Status::WriteFailed && problem.about != Detail::StandardOutput)

@@ -160,7 +160,11 @@ const char* ReadFont(TFontStore& store, const char* fileName, int32_t filterInde
     default:
       return notice::WrongFormat;
   }
-  if (entry.st_size > tesvirk::MaxFileBytes) return notice::TooLarge;
+  if (entry.st_size > tesvirk::MaxFileBytes) {
+    problem = FileProblem(tesvirk::Status::TooLarge, fileName);
+    problem.about = tesvirk::Detail::FileSize;
+    return notice::TooLarge;
+  }
   const auto size = static_cast<int32_t>(entry.st_size);
   store.SetCount(size / glyphBytes);
   store.SetCellHeight(GlyphRows);

@@ -174,7 +174,7 @@ int WriteFontOutput(const Font& font, Format format, const std::string& out) {
     Complain(problem, out);
     return ExitFailure;
   }
-  WarnAll(warnings, out);
+  WarnAll(warnings, out == "-" ? std::string(Text{"standard output", "표준 출력"}.Pick()) : out);
   return WriteOutput(out, bytes);
 }
 

@@ -96,16 +96,23 @@ std::string CodeText(uint32_t code) {
   return text;
 }
 
+// "1 glyph", "2 glyphs": a count and its noun in English.
+std::string Counted(int64_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 void PrintText(const Facts& facts) {
   const bool korean = KoreanWanted();
   const int64_t size = facts.size;
-  std::string out = facts.file + ": " + std::to_string(size) + (korean ? " 바이트\n" : " bytes\n");
+  std::string out = facts.file + ": " +
+                    (korean ? std::to_string(size) + " 바이트\n" : Counted(size, "byte") + "\n");
   for (const int64_t glyphBytes : {16, 32}) {
     out += glyphBytes == 16 ? "  8x16: " : "  16x16: ";
     const std::string glyphs = std::to_string(size / glyphBytes);
     const std::string tail = std::to_string(size % glyphBytes);
     out += korean ? "글자 " + glyphs + "개, 남는 바이트 " + tail + "\n"
-                  : glyphs + " glyphs, " + tail + " tail bytes\n";
+                  : Counted(size / glyphBytes, "glyph") + ", " +
+                        Counted(size % glyphBytes, "tail byte") + "\n";
   }
   if (const Suggestion* suggestion = SuggestionFor(size); suggestion && !facts.font) {
     out += korean ? "  추정: " : "  suggests: ";
@@ -118,7 +125,7 @@ void PrintText(const Facts& facts) {
       out += "    " + LayoutText(s.layout) + (korean ? "  점수 " : "  score ") + ScoreText(s.score);
       if (s.tailBytes > 0)
         out += korean ? ", 남는 바이트 " + std::to_string(s.tailBytes)
-                      : ", " + std::to_string(s.tailBytes) + " tail bytes";
+                      : ", " + Counted(s.tailBytes, "tail byte");
       out += '\n';
     }
   }
@@ -131,7 +138,7 @@ void PrintText(const Facts& facts) {
       const std::string size =
           std::to_string(font->cellWidth) + "x" + std::to_string(font->cellHeight);
       out += korean ? ", 헤더에 따르면 " + size + " 글자 " + glyphs + "개"
-                    : ", its header says " + glyphs + " glyphs of " + size;
+                    : ", its header says " + Counted(font->glyphs, "glyph") + " of " + size;
     }
     out += '\n';
   } else if (font) {
@@ -140,7 +147,7 @@ void PrintText(const Facts& facts) {
     if (font->gzip) out += korean ? " (gzip 압축)" : " (gzip-compressed)";
     const std::string glyphs = std::to_string(font->glyphs);
     const std::string wide = std::to_string(font->wide);
-    out += korean ? ", 글자 " + glyphs + "개" : ", " + glyphs + " glyphs";
+    out += korean ? ", 글자 " + glyphs + "개" : ", " + Counted(font->glyphs, "glyph");
     if (font->cellHeight != GlyphRows || (font->cellWidth != 8 && font->cellWidth != 16))
       out += ", " + std::to_string(font->cellWidth) + "x" + std::to_string(font->cellHeight);
     else if (font->wide == 0 || font->wide == font->glyphs)
@@ -150,7 +157,8 @@ void PrintText(const Facts& facts) {
                     : " (" + wide + " of 16x16, the rest 8x16)";
     if (font->codes > 0) {
       const std::string codes = std::to_string(font->codes);
-      out += korean ? ", 코드 포인트 " + codes + "개 " : ", " + codes + " code points ";
+      out += korean ? ", 코드 포인트 " + codes + "개 "
+                    : ", " + Counted(font->codes, "code point") + " ";
       out += CodeText(font->lowest) + ".." + CodeText(font->highest);
     } else {
       out += korean ? ", 코드 포인트 없음" : ", no code points";
@@ -306,6 +314,8 @@ Problem Examine(const std::string& file, const std::optional<RawLayout>& raw, Fa
     // What the header says is still worth telling of a font whose glyphs cannot be taken.
     found.readable = false;
     found.glyphs = 0;
+    // A PSF name says PSF, not which: only a header tells PSF1 from PSF2.
+    if (*format == Format::Psf1 || *format == Format::Psf2) found.format = "PSF";
     if (const std::optional<PsfHeader> header = ReadPsfHeader(bytes)) {
       found.format = FormatName(header->format);
       found.glyphs = header->glyphs;

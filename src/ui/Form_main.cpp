@@ -1,5 +1,8 @@
 #include "Form_main.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -634,7 +637,11 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
     // Refused before anything is asked of a file that could never open.
     if (const auto size = regular ? std::filesystem::file_size(path, error) : 0;
         !error && size > static_cast<uintmax_t>(tesvirk::MaxFileBytes)) {
-      ShowNotice(notice::Caption, "%s", notice::TooLarge);
+      tesvirk::Problem problem;
+      problem.status = tesvirk::Status::TooLarge;
+      problem.about = tesvirk::Detail::FileSize;
+      ShowNotice(notice::Caption, "%s",
+                 tesvirk::KoreanNotice(problem, notice::TooLarge, path).c_str());
       return false;
     }
     bool raw = regular && named == tesvirk::Format::Raw;
@@ -646,8 +653,11 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
       raw = !in.bad() && !head.empty() && tesvirk::SniffFormat(head) == tesvirk::Format::Raw;
     }
     if (raw) {
+      // What a file holds is not asked when it cannot be read: the load below tells why.
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
       const auto size = std::filesystem::file_size(path, error);
-      filterIndex = AskKind(error ? 0 : static_cast<int64_t>(size));
+      filterIndex = fd < 0 ? 1 : AskKind(error ? 0 : static_cast<int64_t>(size));
       if (filterIndex == 0) return false;
     }
   }

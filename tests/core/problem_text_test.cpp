@@ -212,6 +212,16 @@ TEST(ProblemText, SaysTheSystemsCauseAndWhere) {
   folder.error = EISDIR;
   EXPECT_EQ(ProblemText(folder, Language::English), "it is not a regular file: it is a folder");
 
+  // A FIFO nobody reads from is refused at once; "no device" would be the wrong cause.
+  Problem fifo;
+  fifo.status = Status::CannotCreate;
+  fifo.about = Detail::Fifo;
+  fifo.error = ENXIO;
+  EXPECT_EQ(ProblemText(fifo, Language::English),
+            "the file cannot be created: it is a FIFO: nothing is reading from it");
+  EXPECT_EQ(ProblemText(fifo, Language::Korean),
+            "파일을 생성할 수 없습니다: FIFO입니다: 읽는 쪽이 없습니다");
+
   Problem line;
   line.status = Status::BadSyntax;
   line.about = Detail::Numbers;

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <string>
 #include <tuple>
 #include <vector>
@@ -341,5 +343,8 @@ TEST(ByteSource, ReadsPiecesOfMemoryAndFilesAndFailsPastTheirEnd) {
   tesvirk::ByteSource refused;
   EXPECT_EQ(tesvirk::OpenByteSource(dir / "folder", refused).status, Status::NotAFile);
   EXPECT_EQ(tesvirk::OpenByteSource("/dev/null", refused).status, Status::NotAFile);
-  EXPECT_EQ(tesvirk::OpenByteSource(dir / "missing", refused).status, Status::CannotOpen);
+  const tesvirk::Problem missing = tesvirk::OpenByteSource(dir / "missing", refused);
+  EXPECT_EQ(missing.status, Status::CannotOpen);
+  // The system's cause goes with it, for the message to say why.
+  EXPECT_EQ(missing.error, ENOENT);
 }

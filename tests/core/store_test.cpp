@@ -187,6 +187,9 @@ std::string Sparse(const TempDir& dir, off_t size) {
   return path;
 }
 
+// A file too large is told with the limit it passes.
+const char* const PastTheLimit = "\nsparse.fnt: 글꼴 파일은 2 GiB - 1바이트까지입니다.";
+
 INSTANTIATE_TEST_SUITE_P(
     Inputs, LoadFailures,
     ::testing::Values(BadLoad{"missing_file", [](const TempDir& d) { return d / "missing.fnt"; }, 1,
@@ -221,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                               notice::WrongFormat, "\ngood.fnt"},
                       BadLoad{"size_beyond_32_bits",
                               [](const TempDir& d) { return Sparse(d, (off_t{1} << 31) + 1); }, 2,
-                              notice::TooLarge, "\nsparse.fnt"},
+                              notice::TooLarge, PastTheLimit},
                       BadLoad{"sheet_taller_than_a_widget",
                               [](const TempDir& d) { return Sparse(d, off_t{1} << 30); }, 1,
                               notice::SheetTooLarge, "\nsparse.fnt", true}),

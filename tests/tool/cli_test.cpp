@@ -46,6 +46,7 @@ class CliTest : public ::testing::TestWithParam<CliCase> {
                2,    0,    0,    0,    65, 0, 0, 0, 65, 0, 0, 0, 8, 0, 0, 0};
     tall.resize(32 + 2 * 65, 0xFF);
     WriteBytes(dir / "tall.psf", tall);
+    WriteBytes(dir / "seventeen.Fnt", Bytes(17, 0x18));
   }
   TempDir dir;
 };
@@ -241,6 +242,22 @@ INSTANTIATE_TEST_SUITE_P(
             "bad.psf: 8 바이트\n",
             true,
             "tesvirk-tool: bad.psf: 헤더가 올바르지 않습니다: 매직 넘버가 PSF의 것이 아닙니다\n"},
+        // Named PSF but no PSF header: which PSF it would be is not known.
+        CliCase{"bad_magic_is_no_particular_psf",
+                {"info", "--json", "bad.psf"},
+                {},
+                1,
+                "\"format\":\"PSF\",",
+                true,
+                "tesvirk-tool: bad.psf: its header is not valid: its magic number is not PSF's\n"},
+        CliCase{"one_of_a_thing_is_singular",
+                {"info", "seventeen.Fnt"},
+                {},
+                0,
+                "seventeen.Fnt: 17 bytes\n  8x16: 1 glyph, 1 tail byte\n"
+                "  16x16: 0 glyphs, 17 tail bytes\n",
+                true,
+                ""},
         CliCase{"header_of_a_font_whose_glyphs_cannot_be_taken",
                 {"info", "--json", "tall.psf"},
                 {},

@@ -223,8 +223,8 @@ class OpenTest : public QObject, WindowFixture {
     QVERIFY(notices_->seen.empty());
   }
 
-  // A file too large to open is refused before its kind is asked, named or dropped; one byte
-  // less is asked about.
+  // A file too large to open is refused, naming it, before its kind is asked, named or
+  // dropped; one byte less is asked about.
   void tooLargeIsRefusedBeforeTheQuestion_data() {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("dropped");
@@ -259,7 +259,28 @@ class OpenTest : public QObject, WindowFixture {
       window_->OpenNamed({path});
     }
     QCOMPARE(asked, refused ? 0 : 1);
-    QCOMPARE(notices_->seen, Told(refused ? notice::TooLarge : ""));
+    QVERIFY(ToldOf(notices_->seen, refused ? notice::TooLarge : "", path));
+    QCOMPARE(FontStore.GetCount(), 60);
+  }
+
+  // A raw file that cannot be read is told so, naming it and the cause, without first asking
+  // what kind of font it holds. Root reads anything, so the open is tried as nobody.
+  void unreadableIsRefusedBeforeTheQuestion() {
+    Accept(window_->Dial_Open, Path("good.Fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    const std::string path = Path("secret.Fnt");
+    WriteBytes(path, RandomBytes(4096, 7));
+    QCOMPARE(::chmod(path.c_str(), 0), 0);
+    QCOMPARE(::chmod(Path("").c_str(), 0755), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) QCOMPARE(::seteuid(65534), 0);
+    int asked = 0;
+    window_->KindResponder = [&](int64_t, int) { return ++asked, 1; };
+    window_->OpenNamed({path});
+    if (root) QCOMPARE(::seteuid(0), 0);
+    QCOMPARE(asked, 0);
+    QVERIFY(ToldOf(notices_->seen, notice::CannotOpen, path));
+    QVERIFY(notices_->seen[0].ends_with(": 권한이 없습니다."));
     QCOMPARE(FontStore.GetCount(), 60);
   }
 
