@@ -98,19 +98,21 @@ enum class Detail {
   Latin,            // a Latin companion of 256 8x16 glyphs in code page 437 order
   HexCell,          // hex holds 8x16 and 16x16 only; `detail` the font's "WxH"
   // Raw layouts. Where two values are given, `detail` holds them as "A|B".
-  LayoutItem,       // `detail` the item of layout text that cannot be read
-  LayoutTwice,      // `detail` an item given twice
-  LayoutLsbCols,    // lsb together with cols
-  LayoutNeedsCols,  // msb or pages without cols
-  LayoutWidth,      // `detail` a cell width past 1 to 64
-  LayoutHeight,     // `detail` a cell height past 1 to 64
-  LayoutStride,     // `detail` "stride|glyph bytes": a stride below a glyph
-  LayoutCount,      // `detail` "count|glyphs the file holds"
-  LayoutEmptyFile,  // the file has no bytes
-  LayoutOffset,     // `detail` "offset|file bytes": an offset at or past the file's end
-  LayoutRoom,       // `detail` "offset|bytes left|glyph bytes": too little after the offset
-  LayoutCell,       // `detail` "layout cell|font cell": the font's cell is not the layout's
-  LayoutHolds,      // `detail` how many glyphs the layout holds, fewer than the font's
+  LayoutItem,        // `detail` the item of layout text that cannot be read
+  LayoutTwice,       // `detail` an item given twice
+  LayoutZero,        // `detail` "stride" or "count", given as 0
+  LayoutNumberPast,  // `detail` "name|number as given|largest": a number past int64
+  LayoutLsbCols,     // lsb together with cols
+  LayoutNeedsCols,   // msb or pages without cols
+  LayoutWidth,       // `detail` a cell width past 1 to 64
+  LayoutHeight,      // `detail` a cell height past 1 to 64
+  LayoutStride,      // `detail` "stride|glyph bytes": a stride below a glyph
+  LayoutCount,       // `detail` "count|glyphs the file holds"
+  LayoutEmptyFile,   // the file has no bytes
+  LayoutOffset,      // `detail` "offset|file bytes": an offset at or past the file's end
+  LayoutRoom,        // `detail` "offset|bytes left|glyph bytes": too little after the offset
+  LayoutCell,        // `detail` "layout cell|font cell": the font's cell is not the layout's
+  LayoutHolds,       // `detail` how many glyphs the layout holds, fewer than the font's
 };
 
 // What went wrong, with the details a message needs. Unknown details stay at their defaults.

@@ -253,6 +253,10 @@ Words DetailWords(const Problem& problem) {
               "\"{}\"는 8x14,offset=0x83c0,count=256 같은 배치의 항목이 아닙니다"};
     case Detail::LayoutTwice:
       return {"\"{}\" is given twice", "\"{}\"가 두 번 있습니다"};
+    case Detail::LayoutZero:
+      return {"the {} is 0, and must be at least 1", "{}가 0인데, 1 이상이어야 합니다"};
+    case Detail::LayoutNumberPast:
+      return {"the {} {} is past the largest, {}", "{} 값 {}이(가) 가장 큰 값 {}보다 큽니다"};
     case Detail::LayoutLsbCols:
       return {"lsb cannot go with cols", "lsb는 cols와 함께 쓸 수 없습니다"};
     case Detail::LayoutNeedsCols:

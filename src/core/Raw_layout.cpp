@@ -345,15 +345,18 @@ void EncodeColumns(const RawLayout& layout, const uint8_t* rows, uint8_t* stored
   }
 }
 
-// A number in decimal or 0x hex, no sign, no spaces; false past int64.
-bool ParseNumber(std::string_view text, int64_t& value) {
+enum class Number { Ok, Malformed, TooLarge };
+
+// A number in decimal or 0x hex, no sign, no spaces, up to int64's largest.
+Number ParseNumber(std::string_view text, int64_t& value) {
   int32_t base = 10;
   if (text.size() > 2 && text[0] == '0' && text[1] == 'x') {
     base = 16;
     text.remove_prefix(2);
   }
-  if (text.empty()) return false;
+  if (text.empty()) return Number::Malformed;
   uint64_t result = 0;
+  bool tooLarge = false;
   for (const char c : text) {
     int32_t digit;
     if (c >= '0' && c <= '9') {
@@ -363,15 +366,17 @@ bool ParseNumber(std::string_view text, int64_t& value) {
     } else if (base == 16 && c >= 'A' && c <= 'F') {
       digit = c - 'A' + 10;
     } else {
-      return false;
+      return Number::Malformed;
     }
     if (result > (static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) - digit) / base) {
-      return false;
+      tooLarge = true;
+      continue;
     }
     result = result * base + digit;
   }
+  if (tooLarge) return Number::TooLarge;
   value = static_cast<int64_t>(result);
-  return true;
+  return Number::Ok;
 }
 
 // A side of the cell: plain decimal digits.
@@ -422,18 +427,24 @@ Problem ParseLayout(std::string_view text, RawLayout& layout) {
     const size_t equals = item.find('=');
     if (equals != std::string_view::npos) {
       const std::string_view name = item.substr(0, equals);
-      int64_t value = 0;
-      if (!ParseNumber(item.substr(equals + 1), value))
-        return Fail(Status::BadLayout, Detail::LayoutItem, itemText);
       bool* seen = name == "offset"   ? &seenOffset
                    : name == "stride" ? &seenStride
                    : name == "count"  ? &seenCount
                                       : nullptr;
       if (seen == nullptr) return Fail(Status::BadLayout, Detail::LayoutItem, itemText);
+      const std::string_view number = item.substr(equals + 1);
+      int64_t value = 0;
+      const Number read = ParseNumber(number, value);
+      if (read == Number::Malformed) return Fail(Status::BadLayout, Detail::LayoutItem, itemText);
+      if (read == Number::TooLarge) {
+        return Fail(Status::BadLayout, Detail::LayoutNumberPast,
+                    std::string(name) + "|" + std::string(number) + "|" +
+                        std::to_string(std::numeric_limits<int64_t>::max()));
+      }
       if (*seen) return Fail(Status::BadLayout, Detail::LayoutTwice, std::string(name));
       *seen = true;
       if (name != "offset" && value == 0)
-        return Fail(Status::BadLayout, Detail::LayoutItem, itemText);
+        return Fail(Status::BadLayout, Detail::LayoutZero, std::string(name));
       (name == "offset" ? result.offset : name == "stride" ? result.stride : result.count) = value;
       continue;
     }
