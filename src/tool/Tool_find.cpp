@@ -89,6 +89,11 @@ int RunFind(std::span<const std::string> rawArgs) {
         Text{"find: give one or more files", "find: 파일을 하나 이상 주십시오"}.Pick()));
   const bool json = args.Has("--json");
   const std::optional<std::string> sheetDir = args.Value("--sheet");
+  // A folder that cannot be made is told with the first sheet that cannot be written in it.
+  if (sheetDir) {
+    std::error_code told;
+    std::filesystem::create_directory(*sheetDir, told);
+  }
 
   int status = ExitOk;
   // Sheets of two inputs with one name get the input's place in the list added to theirs.
