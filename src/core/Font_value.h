@@ -112,7 +112,7 @@ enum class Detail {
   LayoutOffset,      // `detail` "offset|file bytes": an offset at or past the file's end
   LayoutRoom,        // `detail` "offset|bytes left|glyph bytes": too little after the offset
   LayoutCell,        // `detail` "layout cell|font cell": the font's cell is not the layout's
-  LayoutHolds,       // `detail` how many glyphs the layout holds, fewer than the font's
+  LayoutHolds,       // `detail` "glyphs the layout holds|the font's, more"
 };
 
 // What went wrong, with the details a message needs. Unknown details stay at their defaults.

@@ -285,8 +285,8 @@ Words DetailWords(const Problem& problem) {
       return {"the layout's cell is {}, and the font's is {}",
               "배치의 칸은 {}인데, 글꼴의 칸은 {}입니다"};
     case Detail::LayoutHolds:
-      return {"the layout holds {} glyphs, fewer than the font has",
-              "배치에는 글자가 {}개까지 들어가 글꼴의 글자보다 적습니다"};
+      return {"the layout holds {} glyphs, and the font has {}",
+              "배치에는 글자가 {}개까지 들어가는데, 글꼴의 글자는 {}개입니다"};
   }
   return {};
 }

@@ -608,7 +608,8 @@ Problem WriteRawLayout(const Font& font, const RawLayout& layout, std::span<cons
   if (!original.empty()) {
     if (Problem bad = FitLayout(fitted, original.size())) return bad;
     if (glyphs > fitted.count) {
-      return Fail(Status::TooManyGlyphs, Detail::LayoutHolds, std::to_string(fitted.count));
+      return Fail(Status::TooManyGlyphs, Detail::LayoutHolds,
+                  std::to_string(fitted.count) + "|" + std::to_string(glyphs));
     }
     try {
       result.assign(original.begin(), original.end());
@@ -618,7 +619,8 @@ Problem WriteRawLayout(const Font& font, const RawLayout& layout, std::span<cons
   } else {
     if (fitted.count == 0) fitted.count = glyphs;
     if (glyphs > fitted.count) {
-      return Fail(Status::TooManyGlyphs, Detail::LayoutHolds, std::to_string(fitted.count));
+      return Fail(Status::TooManyGlyphs, Detail::LayoutHolds,
+                  std::to_string(fitted.count) + "|" + std::to_string(glyphs));
     }
     // The sizes are checked before they are multiplied: a layout may name any offset and, for
     // a single glyph, any stride.

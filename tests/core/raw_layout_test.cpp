@@ -301,8 +301,11 @@ TEST(RawLayout, ReadsAndWritesOnlyWhatTheFileAndFontHold) {
   // A cell other than the font's, more glyphs than the layout's count, an empty font.
   EXPECT_EQ(tesvirk::WriteRawLayout(font, Parsed("8x14"), {}, out).status,
             Status::LayoutDoesNotFit);
-  EXPECT_EQ(tesvirk::WriteRawLayout(font, Parsed("8x16,count=5"), {}, out).status,
-            Status::TooManyGlyphs);
+  const Problem tooFew = tesvirk::WriteRawLayout(font, Parsed("8x16,count=5"), {}, out);
+  EXPECT_EQ(tooFew.status, Status::TooManyGlyphs);
+  EXPECT_EQ(tesvirk::ProblemText(tooFew, tesvirk::Language::English),
+            "it has more glyphs than the output can hold: the layout holds 5 glyphs, and the font "
+            "has 6");
   EXPECT_EQ(tesvirk::WriteRawLayout(font, Parsed("8x16,offset=50"), file, out).status,
             Status::TooManyGlyphs);
   EXPECT_EQ(tesvirk::WriteRawLayout(Font{}, Parsed("8x16"), {}, out).status, Status::EmptyFont);
