@@ -38,6 +38,17 @@ int OpenJamo(const std::string& path, const HangulLayout* chosen,
     problem = ReadFont(bytes, *format, options, font, warnings);
     if (!problem) {
       WarnAll(warnings, path);
+      // The glyph count of another cell would name a layout, or none, for the wrong reason.
+      if (chosen == nullptr && (font.cellWidth != 16 || font.cellHeight != 16)) {
+        const std::string cell =
+            std::to_string(font.cellWidth) + "x" + std::to_string(font.cellHeight);
+        Say(path +
+            std::string(Text{": a jamo font has glyphs of 16x16, and these are ",
+                             ": 자모 글꼴의 글자는 16x16인데, 이 글자는 "}
+                            .Pick()) +
+            cell + std::string(Text{"", "입니다"}.Pick()));
+        return ExitFailure;
+      }
       const LayoutGuess guess = GuessHangulLayout(font.Count() * 32);
       const HangulLayout* layout = chosen != nullptr ? chosen
                                    : guess.exact()   ? guess.layout
