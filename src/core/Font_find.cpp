@@ -134,12 +134,13 @@ inline void Decode(const Family& family, const uint8_t* p, bool lsb, Decoded& gl
     return;
   }
   if (family.cols) {
-    for (int32_t y = 0; y < 8; ++y) {
-      uint16_t row = 0;
-      for (int32_t x = 0; x < family.width; ++x)
-        if (p[x] >> y & 1) row |= static_cast<uint16_t>(0x8000 >> x);
-      glyph.rows[static_cast<size_t>(y)] = row;
-    }
+    // Column x's bit y lands in byte y of the word, at pixel x.
+    const BitTable& bits = Bits();
+    uint64_t lanes = 0;
+    for (int32_t x = 0; x < family.width; ++x)
+      lanes |= bits.value[p[x]] << (7 - x);
+    for (size_t y = 0; y < 8; ++y)
+      glyph.rows[y] = static_cast<uint16_t>((lanes >> (8 * y) & 0xFF) << 8);
     return;
   }
   for (int32_t r = 0; r < family.height; ++r) {
@@ -191,8 +192,116 @@ struct Slots {
   }
 };
 
+// Glyphs one byte wide, stored in rows, share everything but where one glyph ends: running totals
+// over the piece's bytes, taken once, measure every height and phase without decoding a glyph.
+struct ByteSums {
+  enum Kind {
+    Inked,
+    Ink,
+    Across,
+    Down,
+    Pairs,
+    Alike,
+    NotLetter,
+    NotSign,
+    Full,
+    Left,
+    Right,
+    Kinds
+  };
+  std::vector<std::array<uint32_t, Kinds>> sums;  // sums[i]: over bytes [0, i)
+
+  void Take(const uint8_t* data, size_t bytes) {
+    sums.resize(bytes + 1);
+    std::array<uint32_t, Kinds> total{};
+    sums[0] = total;
+    const CountTable& counts = Counts();
+    auto ones = [&counts](uint32_t v) { return static_cast<uint32_t>(counts.value[v & 0xFF]); };
+    uint8_t before = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+      const uint8_t b = data[i];
+      // Pairs, Alike and Down look back at the byte before, whichever glyph it is in.
+      const bool pair = b != 0 && before != 0;
+      total[Inked] += b != 0;
+      total[Ink] += ones(b);
+      total[Across] += ones(b & (b << 1));
+      total[Down] += ones(b & before);
+      total[Pairs] += pair;
+      total[Alike] += pair && ones(b ^ before) <= 2;
+      total[NotLetter] += b != 0 && (b & 0xC0) != 0x40;
+      total[NotSign] += b != 0 && (b & 0xE0) != 0x20;
+      total[Full] += b == 0xFF;
+      total[Left] += b >> 7;
+      total[Right] += b & 1;
+      sums[i + 1] = total;
+      before = b;
+    }
+  }
+  uint32_t Sum(Kind kind, size_t from, size_t to) const {
+    return sums[to][kind] - sums[from][kind];
+  }
+  // Whether byte i and the one before it are both inked and alike.
+  bool AlikeWithBefore(size_t i) const { return sums[i + 1][Alike] != sums[i][Alike]; }
+};
+
+void MeasureByteRows(const Family& family, const uint8_t* data, size_t bytes, size_t phase,
+                     const ByteSums& byteSums, Slots& slots) {
+  const size_t h = static_cast<size_t>(family.height);
+  for (size_t k = 0; k < slots.count; ++k) {
+    const size_t s = phase + k * h;
+    int32_t* row = &slots.sums[(k + 1) * Fields];
+    const int32_t* previous = &slots.sums[k * Fields];
+    std::array<int32_t, Fields> v{};
+    const uint32_t inked = byteSums.Sum(ByteSums::Inked, s, s + h);
+    slots.blank[k] = inked == 0;
+    if (inked != 0) {
+      const uint8_t* p = data + s;
+      int32_t first = 0, last = static_cast<int32_t>(h) - 1;
+      while (p[first] == 0)
+        ++first;
+      while (p[last] == 0)
+        --last;
+      uint8_t columns = 0;
+      for (size_t r = 0; r < h; ++r)
+        columns |= p[r];
+      const int32_t ink = static_cast<int32_t>(byteSums.Sum(ByteSums::Ink, s, s + h));
+      const int32_t across = static_cast<int32_t>(byteSums.Sum(ByteSums::Across, s, s + h));
+      const int32_t down = static_cast<int32_t>(byteSums.Sum(ByteSums::Down, s + 1, s + h));
+      const int32_t fullRows = static_cast<int32_t>(byteSums.Sum(ByteSums::Full, s, s + h));
+      const bool letters = byteSums.Sum(ByteSums::NotLetter, s, s + h) == 0;
+      const bool signs = byteSums.Sum(ByteSums::NotSign, s, s + h) == 0;
+      v[NonBlank] = 1;
+      const bool mark = inked <= 3 && ink <= 2 * family.width;
+      v[Good] = !mark && 5 * (down + across) >= 3 * ink && !letters && !signs;
+      v[Bad] = !mark && !v[Good];
+      v[RowPairs] = static_cast<int32_t>(byteSums.Sum(ByteSums::Pairs, s + 1, s + h));
+      v[Alike] = static_cast<int32_t>(byteSums.Sum(ByteSums::Alike, s + 1, s + h));
+      v[Ink] = ink;
+      v[RowsInked] = static_cast<int32_t>(inked);
+      v[TopClear] = p[0] == 0;
+      v[BottomClear] = p[h - 1] == 0;
+      v[LeftClear] = byteSums.Sum(ByteSums::Left, s, s + h) == 0;
+      v[RightClear] = byteSums.Sum(ByteSums::Right, s, s + h) == 0;
+      v[InkHeight] = last - first + 1;
+      v[InkWidth] = 8 - std::countl_zero(columns) - std::countr_zero(columns);
+      v[Across] = across;
+      v[FullRows] = fullRows;
+      v[Tall] = first == 0 && last == static_cast<int32_t>(h) - 1;
+      if (k > 0 && !slots.blank[k - 1]) v[Crossing] = byteSums.AlikeWithBefore(s);
+      v[Down] = down;
+      slots.ink[k] = static_cast<uint16_t>(ink);
+      slots.full[k] = fullRows == static_cast<int32_t>(h);
+      slots.firstRow[k] = static_cast<uint8_t>(first);
+      slots.lastRow[k] = static_cast<uint8_t>(last);
+    }
+    for (int f = 0; f < Fields; ++f)
+      row[f] = previous[f] + v[static_cast<size_t>(f)];
+  }
+  (void)bytes;
+}
+
 void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_t phase,
-                  Slots& slots) {
+                  const ByteSums* byteSums, Slots& slots) {
   const size_t glyphBytes = GlyphBytesOf(family);
   slots.count = bytes > phase ? (bytes - phase) / glyphBytes : 0;
   slots.sums.assign((slots.count + 1) * Fields, 0);
@@ -201,6 +310,7 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
   slots.full.assign(slots.count, 0);
   slots.firstRow.assign(slots.count, 0);
   slots.lastRow.assign(slots.count, 0);
+  if (byteSums != nullptr) return MeasureByteRows(family, data, bytes, phase, *byteSums, slots);
   const int32_t height = family.height;
   const int32_t width = family.width;
   const uint16_t allInk = static_cast<uint16_t>(0xFFFF << (16 - width));
@@ -515,8 +625,9 @@ std::vector<int64_t> PreferredCounts(const Family& family) {
 // The glyphs of one layout in one piece of the file, at one phase: windows of the preferred
 // counts at every start, and the whole stretch of inked glyphs, the best of them kept.
 void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64_t base,
-                 size_t phase, Slots& slots, std::vector<Candidate>& out) {
-  MeasureSlots(family, data, bytes, phase, slots);
+                 size_t phase, const ByteSums* byteSums, Slots& slots,
+                 std::vector<Candidate>& out) {
+  MeasureSlots(family, data, bytes, phase, byteSums, slots);
   const size_t n = slots.count;
   if (n < static_cast<size_t>(family.minCount)) return;
   struct Window {
@@ -732,11 +843,19 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
 void LookAt(const uint8_t* data, size_t bytes, uint64_t base, std::vector<Candidate>& out) {
   static const std::vector<Family> families = Families();
   Slots slots;
+  ByteSums byteSums;
+  bool summed = false;
   for (const Family& family : families) {
     const size_t glyphBytes = GlyphBytesOf(family);
     if (bytes < glyphBytes * static_cast<size_t>(family.minCount)) continue;
-    for (const size_t phase : Phases(family, data, bytes))
-      LookAtPhase(family, data, bytes, base, phase, slots, out);
+    const bool byteRows = !family.cols && family.width == 8;
+    for (const size_t phase : Phases(family, data, bytes)) {
+      if (byteRows && !summed) {
+        byteSums.Take(data, bytes);
+        summed = true;
+      }
+      LookAtPhase(family, data, bytes, base, phase, byteRows ? &byteSums : nullptr, slots, out);
+    }
   }
 }
 
