@@ -26,6 +26,9 @@ constexpr size_t Piece = size_t{512} << 10;
 constexpr size_t Overlap = size_t{64} << 10;
 // Candidates below this are not worth keeping at all.
 constexpr double FloorScore = 0.2;
+// A marked stretch whose glyph-like runs say "font" less than this in every family is not looked
+// at further: the layout and landmarks only ever lower a score.
+constexpr double ProbeScore = 0.3;
 
 struct Family {
   int32_t width;
@@ -34,6 +37,12 @@ struct Family {
   int64_t minCount;
   int64_t maxCount;  // 0: no upper bound
 };
+
+std::vector<Family> Families();
+const std::vector<Family>& AllFamilies() {
+  static const std::vector<Family> families = Families();
+  return families;
+}
 
 std::vector<Family> Families() {
   std::vector<Family> families;
@@ -840,16 +849,63 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
   return phases;
 }
 
-void LookAt(const uint8_t* data, size_t bytes, uint64_t base, std::vector<Candidate>& out) {
-  static const std::vector<Family> families = Families();
+// The phases (as offsets in the file modulo the glyph's bytes) at which a run of glyph-like slots
+// in these bytes says "font" in this family, their layout and landmarks left aside.
+std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t bytes, uint64_t base,
+                          const ByteSums* byteSums, Slots& slots) {
+  std::vector<size_t> worth;
+  const size_t glyphBytes = GlyphBytesOf(family);
+  for (const size_t phase : Phases(family, data, bytes)) {
+    double most = 0;
+    MeasureSlots(family, data, bytes, phase, byteSums, slots);
+    const size_t n = slots.count;
+    for (size_t k = 0; k < n;) {
+      while (k < n && (slots.blank[k] || slots.Sum(Bad, k, k + 1) != 0))
+        ++k;
+      const size_t start = k;
+      size_t lastGood = k, bad = 0;
+      while (k < n && bad < 4) {
+        if (!slots.blank[k]) {
+          if (slots.Sum(Bad, k, k + 1) == 0) {
+            bad = 0;
+            lastGood = k;
+          } else {
+            ++bad;
+          }
+        }
+        ++k;
+      }
+      const size_t count = lastGood + 1 - start;
+      if (k > start && count >= static_cast<size_t>(family.minCount) / 2) {
+        bool lsb = false;
+        double bottomClear = 0;
+        most = std::max(most, ContentScore(family, slots, start, count, lsb, bottomClear));
+      }
+      if (k == start) ++k;
+    }
+    if (most >= ProbeScore) worth.push_back(static_cast<size_t>((base + phase) % glyphBytes));
+  }
+  return worth;
+}
+
+// `worth` says which phases of which families to try, in the order of Families(); empty for all.
+using Worth = std::vector<std::vector<size_t>>;
+void LookAt(const uint8_t* data, size_t bytes, uint64_t base, const Worth& worth,
+            std::vector<Candidate>& out) {
+  const std::vector<Family>& families = AllFamilies();
   Slots slots;
   ByteSums byteSums;
   bool summed = false;
-  for (const Family& family : families) {
+  for (size_t f = 0; f < families.size(); ++f) {
+    const Family& family = families[f];
+    if (!worth.empty() && worth[f].empty()) continue;
     const size_t glyphBytes = GlyphBytesOf(family);
     if (bytes < glyphBytes * static_cast<size_t>(family.minCount)) continue;
     const bool byteRows = !family.cols && family.width == 8;
     for (const size_t phase : Phases(family, data, bytes)) {
+      if (!worth.empty() && std::find(worth[f].begin(), worth[f].end(),
+                                      (base + phase) % glyphBytes) == worth[f].end())
+        continue;
       if (byteRows && !summed) {
         byteSums.Take(data, bytes);
         summed = true;
@@ -857,6 +913,29 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, std::vector<Candid
       LookAtPhase(family, data, bytes, base, phase, byteRows ? &byteSums : nullptr, slots, out);
     }
   }
+}
+
+// The families worth a close look at these bytes: those a run of their glyphs could make a font
+// of. A marked stretch shorter than a family's least font still may hold one whose blank edge
+// glyphs the quick pass left out, so the test is on the glyphs alone.
+Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool& any) {
+  const std::vector<Family>& families = AllFamilies();
+  Worth worth(families.size());
+  any = false;
+  Slots slots;
+  ByteSums byteSums;
+  bool summed = false;
+  for (size_t f = 0; f < families.size(); ++f) {
+    const Family& family = families[f];
+    const bool byteRows = !family.cols && family.width == 8;
+    if (byteRows && !summed) {
+      byteSums.Take(data, bytes);
+      summed = true;
+    }
+    worth[f] = Probe(family, data, bytes, base, byteRows ? &byteSums : nullptr, slots);
+    any = any || !worth[f].empty();
+  }
+  return worth;
 }
 
 bool Overlapping(const Candidate& a, const Candidate& b) {
@@ -910,6 +989,17 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
   auto lookAtStretch = [&](uint64_t start, uint64_t end) -> bool {
     // Short stretches get short margins: most are not fonts, and a font's blank edge glyphs
     // are few beside a long stretch of its inked ones.
+    Worth worth;
+    if (end - start <= Piece) {
+      piece.resize(static_cast<size_t>(end - start));
+      if (!source.read(start, piece)) {
+        failed.status = Status::ReadFailed;
+        return false;
+      }
+      bool any = false;
+      worth = WorthALook(piece.data(), piece.size(), start, any);
+      if (!any) return true;
+    }
     const uint64_t margin = std::clamp<uint64_t>((end - start) / 2, Margin / 4, Margin);
     start = start > margin ? start - margin : 0;
     end = std::min(source.size, end + margin);
@@ -920,7 +1010,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
         failed.status = Status::ReadFailed;
         return false;
       }
-      LookAt(piece.data(), bytes, at, candidates);
+      LookAt(piece.data(), bytes, at, worth, candidates);
       if (at + bytes >= end) break;
       at += bytes - Overlap;
     }
