@@ -313,7 +313,9 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
                   const ByteSums* byteSums, Slots& slots) {
   const size_t glyphBytes = GlyphBytesOf(family);
   slots.count = bytes > phase ? (bytes - phase) / glyphBytes : 0;
-  slots.sums.assign((slots.count + 1) * Fields, 0);
+  // Every row of totals past the first is written in full below.
+  slots.sums.resize((slots.count + 1) * Fields);
+  std::fill(slots.sums.begin(), slots.sums.begin() + Fields, 0);
   slots.blank.assign(slots.count, 0);
   slots.ink.assign(slots.count, 0);
   slots.full.assign(slots.count, 0);
@@ -855,7 +857,10 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
                           const ByteSums* byteSums, Slots& slots) {
   std::vector<size_t> worth;
   const size_t glyphBytes = GlyphBytesOf(family);
-  for (const size_t phase : Phases(family, data, bytes)) {
+  std::vector<size_t> phases = Phases(family, data, bytes);
+  // Neighbouring phases of rows see the same glyphs but for an edge row: two tell enough.
+  if (!family.cols && phases.size() > 2) phases.resize(2);
+  for (const size_t phase : phases) {
     double most = 0;
     MeasureSlots(family, data, bytes, phase, byteSums, slots);
     const size_t n = slots.count;
@@ -903,8 +908,9 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, const Worth& worth
     if (bytes < glyphBytes * static_cast<size_t>(family.minCount)) continue;
     const bool byteRows = !family.cols && family.width == 8;
     for (const size_t phase : Phases(family, data, bytes)) {
-      if (!worth.empty() && std::find(worth[f].begin(), worth[f].end(),
-                                      (base + phase) % glyphBytes) == worth[f].end())
+      if (family.cols && !worth.empty() &&
+          std::find(worth[f].begin(), worth[f].end(), (base + phase) % glyphBytes) ==
+              worth[f].end())
         continue;
       if (byteRows && !summed) {
         byteSums.Take(data, bytes);
