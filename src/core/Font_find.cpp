@@ -893,9 +893,16 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
   return worth;
 }
 
-// `worth` says which phases of which families to try, in the order of Families(); empty for all.
+// Glyphs two bytes wide repeat themselves two bytes on, the others one byte on: the quick pass
+// marks the two kinds of stretch apart, and each is looked at only in its own families.
+bool OfKind(const Family& family, bool wide) {
+  return (family.width > 8) == wide;
+}
+
+// `worth` says which phases of which families to try, in the order of Families(); empty for all
+// of the kind.
 using Worth = std::vector<std::vector<size_t>>;
-void LookAt(const uint8_t* data, size_t bytes, uint64_t base, const Worth& worth,
+void LookAt(const uint8_t* data, size_t bytes, uint64_t base, bool wide, const Worth& worth,
             std::vector<Candidate>& out) {
   const std::vector<Family>& families = AllFamilies();
   Slots slots;
@@ -903,7 +910,7 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, const Worth& worth
   bool summed = false;
   for (size_t f = 0; f < families.size(); ++f) {
     const Family& family = families[f];
-    if (!worth.empty() && worth[f].empty()) continue;
+    if (!OfKind(family, wide) || (!worth.empty() && worth[f].empty())) continue;
     const size_t glyphBytes = GlyphBytesOf(family);
     if (bytes < glyphBytes * static_cast<size_t>(family.minCount)) continue;
     const bool byteRows = !family.cols && family.width == 8;
@@ -924,7 +931,7 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, const Worth& worth
 // The families worth a close look at these bytes: those a run of their glyphs could make a font
 // of. A marked stretch shorter than a family's least font still may hold one whose blank edge
 // glyphs the quick pass left out, so the test is on the glyphs alone.
-Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool& any) {
+Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool wide, bool& any) {
   const std::vector<Family>& families = AllFamilies();
   Worth worth(families.size());
   any = false;
@@ -933,6 +940,7 @@ Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool& any) {
   bool summed = false;
   for (size_t f = 0; f < families.size(); ++f) {
     const Family& family = families[f];
+    if (!OfKind(family, wide)) continue;
     const bool byteRows = !family.cols && family.width == 8;
     if (byteRows && !summed) {
       byteSums.Take(data, bytes);
@@ -992,7 +1000,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
   Problem failed;
 
   // A marked stretch [start, end) is read with its margins and looked at piece by piece.
-  auto lookAtStretch = [&](uint64_t start, uint64_t end) -> bool {
+  auto lookAtStretch = [&](uint64_t start, uint64_t end, bool wide) -> bool {
     // Short stretches get short margins: most are not fonts, and a font's blank edge glyphs
     // are few beside a long stretch of its inked ones.
     Worth worth;
@@ -1003,7 +1011,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
         return false;
       }
       bool any = false;
-      worth = WorthALook(piece.data(), piece.size(), start, any);
+      worth = WorthALook(piece.data(), piece.size(), start, wide, any);
       if (!any) return true;
     }
     const uint64_t margin = std::clamp<uint64_t>((end - start) / 2, Margin / 4, Margin);
@@ -1016,16 +1024,32 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
         failed.status = Status::ReadFailed;
         return false;
       }
-      LookAt(piece.data(), bytes, at, worth, candidates);
+      LookAt(piece.data(), bytes, at, wide, worth, candidates);
       if (at + bytes >= end) break;
       at += bytes - Overlap;
     }
     return true;
   };
 
-  uint64_t runStart = 0, runEnd = 0;
-  bool inRun = false;
-  size_t gap = 0;
+  struct Run {
+    uint64_t start = 0, end = 0;
+    bool in = false;
+    size_t gap = 0;
+  };
+  std::array<Run, 2> runs;  // of narrow glyphs' rows and columns, of wide glyphs' rows
+  // Whether a marked run ends at this block, and is long enough to look at.
+  auto endsHere = [](Run& run, bool marked, uint64_t blockAt, uint64_t length) {
+    if (marked) {
+      if (!run.in) run.start = blockAt;
+      run.in = true;
+      run.end = blockAt + length;
+      run.gap = 0;
+    } else if (run.in && ++run.gap > 16) {
+      run.in = false;
+      return run.end - run.start >= 4 * Block;
+    }
+    return false;
+  };
   bool stopped = false;
   for (uint64_t at = 0; at < source.size && !stopped;) {
     const size_t bytes = static_cast<size_t>(std::min<uint64_t>(Window, source.size - at));
@@ -1063,27 +1087,28 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       for (size_t k = 0; k < 8; ++k)
         sameBit = std::max(sameBit, static_cast<uint32_t>(lanes >> (8 * k) & 0xFF));
       const uint32_t inked = length - zeros;
-      const bool marked = zeros * 25 >= length && zeros * 100 <= length * 96 &&
-                          sameBit * 100 <= inked * 85 &&
-                          ((nearInked >= 6 && nearAlike * 100 >= nearInked * 55) ||
-                           (farInked >= 6 && farAlike * 100 >= farInked * 55));
+      const bool fits =
+          zeros * 25 >= length && zeros * 100 <= length * 96 && sameBit * 100 <= inked * 85;
+      const bool narrow = fits && nearInked >= 6 && nearAlike * 100 >= nearInked * 55;
+      const bool wide = fits && farInked >= 6 && farAlike * 100 >= farInked * 55;
       const uint64_t blockAt = at + b;
-      if (marked) {
-        if (!inRun) runStart = blockAt;
-        inRun = true;
-        runEnd = blockAt + length;
-        gap = 0;
-      } else if (inRun && ++gap > 16) {
-        inRun = false;
-        if (runEnd - runStart >= 4 * Block && !lookAtStretch(runStart, runEnd)) break;
-      }
+      if (endsHere(runs[0], narrow, blockAt, length) &&
+          !lookAtStretch(runs[0].start, runs[0].end, false))
+        break;
+      if (endsHere(runs[1], wide, blockAt, length) &&
+          !lookAtStretch(runs[1].start, runs[1].end, true))
+        break;
     }
     if (failed) break;
     at += bytes;
     if (progress && !progress(at)) stopped = true;
   }
-  if (!failed && !stopped && inRun && runEnd - runStart >= 4 * Block)
-    lookAtStretch(runStart, runEnd);
+  for (size_t kind = 0; kind < runs.size(); ++kind) {
+    const Run& run = runs[kind];
+    if (!failed && !stopped && run.in && run.end - run.start >= 4 * Block &&
+        !lookAtStretch(run.start, run.end, kind == 1))
+      break;
+  }
   hits = Merge(candidates);
   return failed;
 }
