@@ -811,8 +811,25 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
             std::min(leastBottom, static_cast<double>(bottom) / static_cast<double>(inked));
     }
     if (leastBottom > 0.25) return phases;
-    for (size_t p = 0; p < glyphBytes; ++p)
-      phases.push_back(p);
+    if (glyphBytes <= 5) {
+      for (size_t p = 0; p < glyphBytes; ++p)
+        phases.push_back(p);
+      return phases;
+    }
+    // Columns run on inside a glyph and break between glyphs: the phases where the fewest
+    // neighbouring columns are alike.
+    const PairTable& pairs = Pairs();
+    std::vector<std::pair<size_t, size_t>> alike(glyphBytes);
+    for (size_t r = 0; r < glyphBytes; ++r)
+      alike[r] = {0, r};
+    size_t residue = 1 % glyphBytes;
+    for (size_t i = 1; i < bytes; ++i) {
+      alike[residue].first += pairs.value[static_cast<size_t>(data[i - 1]) << 8 | data[i]] >> 8;
+      if (++residue == glyphBytes) residue = 0;
+    }
+    std::sort(alike.begin(), alike.end());
+    for (size_t i = 0; i < 3; ++i)
+      phases.push_back(alike[i].second);
     return phases;
   }
   // A font's clear rows stand out against the rows its glyphs use, in some run of 64 glyphs at
