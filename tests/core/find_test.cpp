@@ -215,23 +215,26 @@ TEST_P(PlantedFont, IsTheTopHitForItsPlace) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, PlantedFont,
-                         ::testing::Values(RowFont("vga_8x8_256", "Greek-VGA8.psf.gz"),
-                                           RowFont("vga_8x8_512", "Uni1-VGA8.psf.gz"),
-                                           RowFont("vga_8x14_256", "Lat15-VGA14.psf.gz"),
-                                           RowFont("terminus_8x14_256", "Lat2-Terminus14.psf.gz"),
-                                           RowFont("fixed_8x13_256", "CyrSlav-Fixed13.psf.gz"),
-                                           RowFont("fixed_8x16_256", "Lat15-Fixed16.psf.gz"),
-                                           RowFont("terminus_8x16_256", "Lat7-Terminus16.psf.gz"),
-                                           RowFont("vga_8x16_512", "Uni2-VGA16.psf.gz"),
-                                           RowFont("fixed_8x16_512", "Uni2-Fixed16.psf.gz"),
-                                           RowFont("lsb_8x8_512", "Uni1-VGA8.psf.gz", true),
-                                           RowFont("lsb_8x14_256", "Lat15-VGA14.psf.gz", true),
-                                           ColumnFont("cols_7_256", 7, 0, 256),
-                                           JamoFont("jamo_10x4x4", "10x4x4"),
-                                           BackToBack("rom_vga", "Uni2-VGA16.psf.gz",
-                                                      "Lat15-VGA14.psf.gz", "Greek-VGA8.psf.gz")),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, PlantedFont,
+    ::testing::Values(
+        RowFont("vga_8x8_256", "Greek-VGA8.psf.gz"), RowFont("vga_8x8_512", "Uni1-VGA8.psf.gz"),
+        RowFont("vga_8x14_256", "Lat15-VGA14.psf.gz"),
+        RowFont("terminus_8x14_256", "Lat2-Terminus14.psf.gz"),
+        RowFont("fixed_8x13_256", "CyrSlav-Fixed13.psf.gz"),
+        RowFont("fixed_8x16_256", "Lat15-Fixed16.psf.gz"),
+        RowFont("terminus_8x16_256", "Lat7-Terminus16.psf.gz"),
+        RowFont("vga_8x16_512", "Uni2-VGA16.psf.gz"),
+        RowFont("fixed_8x16_512", "Uni2-Fixed16.psf.gz"),
+        RowFont("lsb_8x8_512", "Uni1-VGA8.psf.gz", true),
+        RowFont("lsb_8x14_256", "Lat15-VGA14.psf.gz", true), ColumnFont("cols_7_256", 7, 0, 256),
+        JamoFont("jamo_10x4x4", "10x4x4"), RowFont("lsb_8x16_256", "Lat15-VGA16.psf.gz", true),
+        RowFont("fixed_8x15_256", "Lat15-Fixed15.psf.gz"),
+        RowFont("fixed_8x18_256", "Lat15-Fixed18.psf.gz"),
+        RowFont("terminus_bold_8x16_256", "Lat15-TerminusBold16.psf.gz"),
+        ColumnFont("cols_8_256", 8, 0, 256),
+        BackToBack("rom_vga", "Uni2-VGA16.psf.gz", "Lat15-VGA14.psf.gz", "Greek-VGA8.psf.gz")),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The video BIOS images Debian ships hold the PC's three sets one after another: 8 x 16, 8 x 14
 // and 8 x 8, 256 glyphs each.
