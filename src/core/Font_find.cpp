@@ -678,7 +678,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
                                                         : 0;
     // Wide glyphs come from scripts without a code page's landmarks, except the jamo sets.
     // A font twice as long has to hold up in its second half on its own.
-    const double content2 = count >= 512
+    const double content2 = count >= 512 || (family.cols && count >= 256)
                                 ? std::min(content, ContentScore(family, slots, from + count / 2,
                                                                  count / 2, lsb, bottomClear))
                                 : content;
@@ -774,7 +774,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     const double sameBit =
         SameBitShare(data + phase + window.from * glyphBytes, window.count * glyphBytes, printable);
     // Jamo sets repeat a jamo's shape from set to set; their blank set heads say enough.
-    const double score = window.score * (window.jamoSets ? 1 : Ramp(variety, 0.75, 0.92)) *
+    const double score = window.score * (window.jamoSets ? 1 : Ramp(variety, 0.7, 0.88)) *
                          (1 - Ramp(sameBit, 0.72, 0.82)) * (1 - Ramp(printable, 0.8, 0.95));
     if (score < FloorScore) continue;
     Candidate candidate;

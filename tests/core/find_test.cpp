@@ -232,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowFont("fixed_8x15_256", "Lat15-Fixed15.psf.gz"),
         RowFont("fixed_8x18_256", "Lat15-Fixed18.psf.gz"),
         RowFont("terminus_bold_8x16_256", "Lat15-TerminusBold16.psf.gz"),
-        ColumnFont("cols_8_256", 8, 0, 256),
+        ColumnFont("cols_8_256", 8, 0, 256), ColumnFont("cols_5_256", 5, 0, 256),
+        ColumnFont("cols_6_128", 6, 0, 128),
         BackToBack("rom_vga", "Uni2-VGA16.psf.gz", "Lat15-VGA14.psf.gz", "Greek-VGA8.psf.gz")),
     [](const auto& info) { return std::string(info.param.name); });
 
