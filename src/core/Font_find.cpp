@@ -19,6 +19,9 @@ namespace {
 // five columns) spans several of them.
 constexpr size_t Block = 128;
 constexpr size_t Window = size_t{1} << 20;
+// The fewest bytes a marked stretch holds to be looked at: the least font, 96 glyphs of five
+// columns, is 480 bytes, its blank space glyph and edges maybe left unmarked.
+constexpr uint64_t MinRun = 3 * Block;
 // Bytes read around a marked stretch, so that blank glyphs at a font's edges are in view.
 constexpr uint64_t Margin = 4096;
 // The close look takes a stretch in pieces of at most this many bytes, overlapping by Overlap.
@@ -417,7 +420,7 @@ double Ramp(double value, double low, double high) {
 // How far the content of glyphs [from, from + count) says "font", without looking at which
 // glyph is where. `lsb` comes back as the bit order the clear columns point to.
 double ContentScore(const Family& family, const Slots& slots, size_t from, size_t count, bool& lsb,
-                    double& bottomClear) {
+                    double& bottomClear, size_t padding = 0) {
   const size_t to = from + count;
   const double nonBlank = static_cast<double>(slots.Sum(NonBlank, from, to));
   if (nonBlank < 0.3 * static_cast<double>(count) || nonBlank < 24) return 0;
@@ -456,7 +459,7 @@ double ContentScore(const Family& family, const Slots& slots, size_t from, size_
          Ramp(family.width == 16 ? std::max(vertical, horizontal) : vertical, 0.1, 0.3) *
          (0.85 + 0.15 * Ramp(horizontal, 0.1, 0.35)) * Ramp(density, 0.03, 0.1) *
          (1 - Ramp(density, 0.6, 0.8)) * Ramp(rowsUsed, 0.12, 0.3) *
-         Ramp(nonBlank / static_cast<double>(count), 0.3, 0.6) * upright;
+         Ramp(nonBlank / static_cast<double>(count - padding), 0.3, 0.6) * upright;
 }
 
 // Where a code page puts its landmarks: how many of them stand in place, 0 to 1.
@@ -658,7 +661,14 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     if (slots.Sum(NonBlank, from, from + count) * 10 < static_cast<int64_t>(count) * 3) return;
     bool lsb = false;
     double bottomClear = 0;
-    const double content = ContentScore(family, slots, from, count, lsb, bottomClear);
+    // A font of 96 glyphs in a table of 128 or 256 leaves the controls and the codes past 0x7F
+    // blank: they are the table's, not sparse glyphs.
+    size_t padding = 0;
+    if (count >= 128 && !(family.width == 16 && (count == 360 || count == 400))) {
+      if (slots.Sum(NonBlank, from, from + 0x20) == 0) padding += 0x20;
+      if (slots.Sum(NonBlank, from + 0x80, from + count) == 0) padding += count - 0x80;
+    }
+    const double content = ContentScore(family, slots, from, count, lsb, bottomClear, padding);
     if (content < FloorScore) return;
     // Only a blank space lets the rest of a code page's landmarks mean anything.
     const size_t space = count < 128 ? from : from + 0x20;
@@ -678,10 +688,12 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
                                                         : 0;
     // Wide glyphs come from scripts without a code page's landmarks, except the jamo sets.
     // A font twice as long has to hold up in its second half on its own.
-    const double content2 = count >= 512 || (family.cols && count >= 256)
-                                ? std::min(content, ContentScore(family, slots, from + count / 2,
-                                                                 count / 2, lsb, bottomClear))
-                                : content;
+    // (Column fonts of 128 glyphs are common; a blank second half is a table's padding.)
+    const bool halves = count >= 512 || (family.cols && count >= 256 &&
+                                         slots.Sum(NonBlank, from + count / 2, from + count) > 0);
+    const double content2 = halves ? std::min(content, ContentScore(family, slots, from + count / 2,
+                                                                    count / 2, lsb, bottomClear))
+                                   : content;
     // Column fonts come in fewer shapes than the bytes of tables that look like them: they need
     // more of their landmarks.
     const double score = family.width == 16 && !jamo ? 0.7 * content2
@@ -706,9 +718,19 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     for (size_t from = 0; from + count <= n; ++from) {
       if (!slots.blank[from + space]) continue;
       if (slots.Sum(NonBlank, from, from + count) * 10 < static_cast<int64_t>(count) * 3) continue;
-      // Blank glyphs at the ends only count where they put the landmarks in place.
-      const double padding = static_cast<double>(std::min(count, leading[from]) +
-                                                 std::min(count, trailing[from + count]));
+      // A code page's control codes hold symbols or nothing, never bytes unlike glyphs: those
+      // belong to whatever comes before a font of 96 glyphs.
+      if (!jamo && count >= 128 && slots.Sum(Bad, from, from + 0x20) > (family.cols ? 4 : 16))
+        continue;
+      // Blank glyphs at the ends count against a window only past the codes a font of 96
+      // glyphs leaves blank in a table of 128 or 256 (the controls before, the rest after).
+      const size_t blankBefore = jamo || count < 128 ? 0 : 0x21;
+      const size_t blankAfter = jamo || count < 128 ? 0 : count - 0x80;
+      const size_t before = std::min(count, leading[from]);
+      const size_t after = std::min(count, trailing[from + count]);
+      const double padding = static_cast<double>(
+          (blankBefore > 0 && before >= blankBefore ? before - blankBefore : before) +
+          (blankAfter > 0 && after >= blankAfter ? after - blankAfter : after));
       consider(from, count, larger - 0.0005 * padding);
     }
   }
@@ -1063,7 +1085,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       run.gap = 0;
     } else if (run.in && ++run.gap > 16) {
       run.in = false;
-      return run.end - run.start >= 4 * Block;
+      return run.end - run.start >= MinRun;
     }
     return false;
   };
@@ -1122,7 +1144,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
   }
   for (size_t kind = 0; kind < runs.size(); ++kind) {
     const Run& run = runs[kind];
-    if (!failed && !stopped && run.in && run.end - run.start >= 4 * Block &&
+    if (!failed && !stopped && run.in && run.end - run.start >= MinRun &&
         !lookAtStretch(run.start, run.end, kind == 1))
       break;
   }
