@@ -833,11 +833,6 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
             std::min(leastBottom, static_cast<double>(bottom) / static_cast<double>(inked));
     }
     if (leastBottom > 0.25) return phases;
-    if (glyphBytes <= 5) {
-      for (size_t p = 0; p < glyphBytes; ++p)
-        phases.push_back(p);
-      return phases;
-    }
     // Columns run on inside a glyph and break between glyphs: the phases where the fewest
     // neighbouring columns are alike.
     const PairTable& pairs = Pairs();
