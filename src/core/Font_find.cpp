@@ -703,7 +703,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     // Where blank rows leave the cell's edge in doubt, its first and last rows are the ones most
     // often clear.
     windows.push_back({from, count, score,
-                       score + preference + 0.01 * bottomClear + 0.05 * blocks + 0.02 * tall +
+                       score + preference + 0.03 * bottomClear + 0.05 * blocks + 0.02 * tall +
                            0.02 * anyFull - 0.1 * crossing,
                        lsb, jamo && landmarks == 1});
   };
