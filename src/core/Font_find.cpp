@@ -949,9 +949,13 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, bool wide, const W
     if (bytes < glyphBytes * static_cast<size_t>(family.minCount)) continue;
     const bool byteRows = !family.cols && family.width == 8;
     for (const size_t phase : Phases(family, data, bytes)) {
-      if (family.cols && !worth.empty() &&
-          std::find(worth[f].begin(), worth[f].end(), (base + phase) % glyphBytes) ==
-              worth[f].end())
+      // Rows were probed at two phases only: their neighbours within a few rows are worth it.
+      const size_t reach = family.cols ? 0 : 3;
+      const size_t at = static_cast<size_t>((base + phase) % glyphBytes);
+      if (!worth.empty() && std::none_of(worth[f].begin(), worth[f].end(), [&](size_t probed) {
+            const size_t apart = at > probed ? at - probed : probed - at;
+            return std::min(apart, glyphBytes - apart) <= reach;
+          }))
         continue;
       if (byteRows && !summed) {
         byteSums.Take(data, bytes);
