@@ -312,6 +312,81 @@ void MeasureByteRows(const Family& family, const uint8_t* data, size_t bytes, si
   (void)bytes;
 }
 
+// Glyphs stored in columns, measured from their column bytes: a row's pixels are one bit of
+// each, so rows are compared bit by bit across the columns, without turning the glyph.
+void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slots& slots) {
+  const size_t w = static_cast<size_t>(family.width);
+  const CountTable& counts = Counts();
+  const BitTable& bits = Bits();
+  auto ones = [&counts](uint32_t v) { return static_cast<int32_t>(counts.value[v & 0xFF]); };
+  for (size_t k = 0; k < slots.count; ++k) {
+    const uint8_t* p = data + phase + k * w;
+    int32_t* row = &slots.sums[(k + 1) * Fields];
+    const int32_t* previous = &slots.sums[k * Fields];
+    std::array<int32_t, Fields> v{};
+    uint8_t rowsOr = 0, rowsAnd = 0xFF;
+    int32_t ink = 0, across = 0, down = 0, firstX = -1, lastX = -1;
+    bool letters = true, signs = true;
+    uint64_t changes = 0;  // byte r: pixels that differ between rows r and r + 1
+    for (size_t x = 0; x < w; ++x) {
+      const uint8_t b = p[x];
+      rowsOr |= b;
+      rowsAnd &= b;
+      ink += ones(b);
+      down += ones(b & (b << 1));
+      if (x + 1 < w) across += ones(b & p[x + 1]);
+      changes += bits.value[(b ^ (b >> 1)) & 0x7F];
+      if (b != 0) {
+        if (firstX < 0) firstX = static_cast<int32_t>(x);
+        lastX = static_cast<int32_t>(x);
+        letters = letters && (b & 0xC0) == 0x40;
+        signs = signs && (b & 0xE0) == 0x20;
+      }
+    }
+    slots.blank[k] = rowsOr == 0;
+    if (rowsOr != 0) {
+      const int32_t inked = ones(rowsOr);
+      const int32_t first = std::countr_zero(rowsOr);
+      const int32_t last = 7 - std::countl_zero(rowsOr);
+      int32_t pairs = 0, alike = 0;
+      for (int32_t r = 1; r < 8; ++r) {
+        if ((rowsOr >> (r - 1) & 3) != 3) continue;
+        ++pairs;
+        alike += (changes >> (8 * (r - 1)) & 0xFF) <= 2;
+      }
+      const int32_t fullRows = ones(rowsAnd);
+      v[NonBlank] = 1;
+      const bool mark = inked <= 3 && ink <= 2 * family.width;
+      v[Good] = !mark && 5 * (down + across) >= 3 * ink && !letters && !signs;
+      v[Bad] = !mark && !v[Good];
+      v[RowPairs] = pairs;
+      v[Alike] = alike;
+      v[Ink] = ink;
+      v[RowsInked] = inked;
+      v[TopClear] = (rowsOr & 1) == 0;
+      v[BottomClear] = (rowsOr & 0x80) == 0;
+      v[LeftClear] = p[0] == 0;
+      v[RightClear] = p[w - 1] == 0;
+      v[InkHeight] = last - first + 1;
+      v[InkWidth] = lastX - firstX + 1;
+      v[Across] = across;
+      v[FullRows] = fullRows;
+      v[Tall] = first == 0 && last == 7;
+      if (k > 0 && !slots.blank[k - 1]) {
+        const uint8_t a = p[-1], b = p[0];
+        v[Crossing] = a != 0 && b != 0 && ones(a ^ b) <= 2;
+      }
+      v[Down] = down;
+      slots.ink[k] = static_cast<uint16_t>(ink);
+      slots.full[k] = rowsAnd == 0xFF;
+      slots.firstRow[k] = static_cast<uint8_t>(first);
+      slots.lastRow[k] = static_cast<uint8_t>(last);
+    }
+    for (int f = 0; f < Fields; ++f)
+      row[f] = previous[f] + v[static_cast<size_t>(f)];
+  }
+}
+
 void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_t phase,
                   const ByteSums* byteSums, Slots& slots) {
   const size_t glyphBytes = GlyphBytesOf(family);
@@ -325,6 +400,7 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
   slots.firstRow.assign(slots.count, 0);
   slots.lastRow.assign(slots.count, 0);
   if (byteSums != nullptr) return MeasureByteRows(family, data, bytes, phase, *byteSums, slots);
+  if (family.cols) return MeasureColumns(family, data, phase, slots);
   const int32_t height = family.height;
   const int32_t width = family.width;
   const uint16_t allInk = static_cast<uint16_t>(0xFFFF << (16 - width));
