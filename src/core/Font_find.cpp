@@ -256,7 +256,7 @@ struct ByteSums {
   bool AlikeWithBefore(size_t i) const { return sums[i + 1][Alike] != sums[i][Alike]; }
 };
 
-void MeasureByteRows(const Family& family, const uint8_t* data, size_t bytes, size_t phase,
+void MeasureByteRows(const Family& family, const uint8_t* data, size_t phase,
                      const ByteSums& byteSums, Slots& slots) {
   const size_t h = static_cast<size_t>(family.height);
   for (size_t k = 0; k < slots.count; ++k) {
@@ -309,7 +309,6 @@ void MeasureByteRows(const Family& family, const uint8_t* data, size_t bytes, si
     for (int f = 0; f < Fields; ++f)
       row[f] = previous[f] + v[static_cast<size_t>(f)];
   }
-  (void)bytes;
 }
 
 // Glyphs stored in columns, measured from their column bytes: a row's pixels are one bit of
@@ -399,7 +398,7 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
   slots.full.assign(slots.count, 0);
   slots.firstRow.assign(slots.count, 0);
   slots.lastRow.assign(slots.count, 0);
-  if (byteSums != nullptr) return MeasureByteRows(family, data, bytes, phase, *byteSums, slots);
+  if (byteSums != nullptr) return MeasureByteRows(family, data, phase, *byteSums, slots);
   if (family.cols) return MeasureColumns(family, data, phase, slots);
   const int32_t height = family.height;
   const int32_t width = family.width;
