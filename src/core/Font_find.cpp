@@ -19,6 +19,9 @@ namespace {
 // five columns) spans several of them.
 constexpr size_t Block = 128;
 constexpr size_t Window = size_t{1} << 20;
+// The fewest bytes a marked stretch holds to be looked at: the least font, 96 glyphs of five
+// columns, is 480 bytes, its blank space glyph and edges maybe left unmarked.
+constexpr uint64_t MinRun = 3 * Block;
 // Bytes read around a marked stretch, so that blank glyphs at a font's edges are in view.
 constexpr uint64_t Margin = 4096;
 // The close look takes a stretch in pieces of at most this many bytes, overlapping by Overlap.
@@ -26,6 +29,9 @@ constexpr size_t Piece = size_t{512} << 10;
 constexpr size_t Overlap = size_t{64} << 10;
 // Candidates below this are not worth keeping at all.
 constexpr double FloorScore = 0.2;
+// A marked stretch whose glyph-like runs say "font" less than this in every family is not looked
+// at further: the layout and landmarks only ever lower a score.
+constexpr double ProbeScore = 0.3;
 
 struct Family {
   int32_t width;
@@ -34,6 +40,12 @@ struct Family {
   int64_t minCount;
   int64_t maxCount;  // 0: no upper bound
 };
+
+std::vector<Family> Families();
+const std::vector<Family>& AllFamilies() {
+  static const std::vector<Family> families = Families();
+  return families;
+}
 
 std::vector<Family> Families() {
   std::vector<Family> families;
@@ -134,12 +146,13 @@ inline void Decode(const Family& family, const uint8_t* p, bool lsb, Decoded& gl
     return;
   }
   if (family.cols) {
-    for (int32_t y = 0; y < 8; ++y) {
-      uint16_t row = 0;
-      for (int32_t x = 0; x < family.width; ++x)
-        if (p[x] >> y & 1) row |= static_cast<uint16_t>(0x8000 >> x);
-      glyph.rows[static_cast<size_t>(y)] = row;
-    }
+    // Column x's bit y lands in byte y of the word, at pixel x.
+    const BitTable& bits = Bits();
+    uint64_t lanes = 0;
+    for (int32_t x = 0; x < family.width; ++x)
+      lanes |= bits.value[p[x]] << (7 - x);
+    for (size_t y = 0; y < 8; ++y)
+      glyph.rows[y] = static_cast<uint16_t>((lanes >> (8 * y) & 0xFF) << 8);
     return;
   }
   for (int32_t r = 0; r < family.height; ++r) {
@@ -191,16 +204,202 @@ struct Slots {
   }
 };
 
+// Glyphs one byte wide, stored in rows, share everything but where one glyph ends: running totals
+// over the piece's bytes, taken once, measure every height and phase without decoding a glyph.
+struct ByteSums {
+  enum Kind {
+    Inked,
+    Ink,
+    Across,
+    Down,
+    Pairs,
+    Alike,
+    NotLetter,
+    NotSign,
+    Full,
+    Left,
+    Right,
+    Kinds
+  };
+  std::vector<std::array<uint32_t, Kinds>> sums;  // sums[i]: over bytes [0, i)
+
+  void Take(const uint8_t* data, size_t bytes) {
+    sums.resize(bytes + 1);
+    std::array<uint32_t, Kinds> total{};
+    sums[0] = total;
+    const CountTable& counts = Counts();
+    auto ones = [&counts](uint32_t v) { return static_cast<uint32_t>(counts.value[v & 0xFF]); };
+    uint8_t before = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+      const uint8_t b = data[i];
+      // Pairs, Alike and Down look back at the byte before, whichever glyph it is in.
+      const bool pair = b != 0 && before != 0;
+      total[Inked] += b != 0;
+      total[Ink] += ones(b);
+      total[Across] += ones(b & (b << 1));
+      total[Down] += ones(b & before);
+      total[Pairs] += pair;
+      total[Alike] += pair && ones(b ^ before) <= 2;
+      total[NotLetter] += b != 0 && (b & 0xC0) != 0x40;
+      total[NotSign] += b != 0 && (b & 0xE0) != 0x20;
+      total[Full] += b == 0xFF;
+      total[Left] += b >> 7;
+      total[Right] += b & 1;
+      sums[i + 1] = total;
+      before = b;
+    }
+  }
+  uint32_t Sum(Kind kind, size_t from, size_t to) const {
+    return sums[to][kind] - sums[from][kind];
+  }
+  // Whether byte i and the one before it are both inked and alike.
+  bool AlikeWithBefore(size_t i) const { return sums[i + 1][Alike] != sums[i][Alike]; }
+};
+
+void MeasureByteRows(const Family& family, const uint8_t* data, size_t phase,
+                     const ByteSums& byteSums, Slots& slots) {
+  const size_t h = static_cast<size_t>(family.height);
+  for (size_t k = 0; k < slots.count; ++k) {
+    const size_t s = phase + k * h;
+    int32_t* row = &slots.sums[(k + 1) * Fields];
+    const int32_t* previous = &slots.sums[k * Fields];
+    std::array<int32_t, Fields> v{};
+    const uint32_t inked = byteSums.Sum(ByteSums::Inked, s, s + h);
+    slots.blank[k] = inked == 0;
+    if (inked != 0) {
+      const uint8_t* p = data + s;
+      int32_t first = 0, last = static_cast<int32_t>(h) - 1;
+      while (p[first] == 0)
+        ++first;
+      while (p[last] == 0)
+        --last;
+      uint8_t columns = 0;
+      for (size_t r = 0; r < h; ++r)
+        columns |= p[r];
+      const int32_t ink = static_cast<int32_t>(byteSums.Sum(ByteSums::Ink, s, s + h));
+      const int32_t across = static_cast<int32_t>(byteSums.Sum(ByteSums::Across, s, s + h));
+      const int32_t down = static_cast<int32_t>(byteSums.Sum(ByteSums::Down, s + 1, s + h));
+      const int32_t fullRows = static_cast<int32_t>(byteSums.Sum(ByteSums::Full, s, s + h));
+      const bool letters = byteSums.Sum(ByteSums::NotLetter, s, s + h) == 0;
+      const bool signs = byteSums.Sum(ByteSums::NotSign, s, s + h) == 0;
+      v[NonBlank] = 1;
+      const bool mark = inked <= 3 && ink <= 2 * family.width;
+      v[Good] = !mark && 5 * (down + across) >= 3 * ink && !letters && !signs;
+      v[Bad] = !mark && !v[Good];
+      v[RowPairs] = static_cast<int32_t>(byteSums.Sum(ByteSums::Pairs, s + 1, s + h));
+      v[Alike] = static_cast<int32_t>(byteSums.Sum(ByteSums::Alike, s + 1, s + h));
+      v[Ink] = ink;
+      v[RowsInked] = static_cast<int32_t>(inked);
+      v[TopClear] = p[0] == 0;
+      v[BottomClear] = p[h - 1] == 0;
+      v[LeftClear] = byteSums.Sum(ByteSums::Left, s, s + h) == 0;
+      v[RightClear] = byteSums.Sum(ByteSums::Right, s, s + h) == 0;
+      v[InkHeight] = last - first + 1;
+      v[InkWidth] = 8 - std::countl_zero(columns) - std::countr_zero(columns);
+      v[Across] = across;
+      v[FullRows] = fullRows;
+      v[Tall] = first == 0 && last == static_cast<int32_t>(h) - 1;
+      if (k > 0 && !slots.blank[k - 1]) v[Crossing] = byteSums.AlikeWithBefore(s);
+      v[Down] = down;
+      slots.ink[k] = static_cast<uint16_t>(ink);
+      slots.full[k] = fullRows == static_cast<int32_t>(h);
+      slots.firstRow[k] = static_cast<uint8_t>(first);
+      slots.lastRow[k] = static_cast<uint8_t>(last);
+    }
+    for (int f = 0; f < Fields; ++f)
+      row[f] = previous[f] + v[static_cast<size_t>(f)];
+  }
+}
+
+// Glyphs stored in columns, measured from their column bytes: a row's pixels are one bit of
+// each, so rows are compared bit by bit across the columns, without turning the glyph.
+void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slots& slots) {
+  const size_t w = static_cast<size_t>(family.width);
+  const CountTable& counts = Counts();
+  const BitTable& bits = Bits();
+  auto ones = [&counts](uint32_t v) { return static_cast<int32_t>(counts.value[v & 0xFF]); };
+  for (size_t k = 0; k < slots.count; ++k) {
+    const uint8_t* p = data + phase + k * w;
+    int32_t* row = &slots.sums[(k + 1) * Fields];
+    const int32_t* previous = &slots.sums[k * Fields];
+    std::array<int32_t, Fields> v{};
+    uint8_t rowsOr = 0, rowsAnd = 0xFF;
+    int32_t ink = 0, across = 0, down = 0, firstX = -1, lastX = -1;
+    bool letters = true, signs = true;
+    uint64_t changes = 0;  // byte r: pixels that differ between rows r and r + 1
+    for (size_t x = 0; x < w; ++x) {
+      const uint8_t b = p[x];
+      rowsOr |= b;
+      rowsAnd &= b;
+      ink += ones(b);
+      down += ones(b & (b << 1));
+      if (x + 1 < w) across += ones(b & p[x + 1]);
+      changes += bits.value[(b ^ (b >> 1)) & 0x7F];
+      if (b != 0) {
+        if (firstX < 0) firstX = static_cast<int32_t>(x);
+        lastX = static_cast<int32_t>(x);
+        letters = letters && (b & 0xC0) == 0x40;
+        signs = signs && (b & 0xE0) == 0x20;
+      }
+    }
+    slots.blank[k] = rowsOr == 0;
+    if (rowsOr != 0) {
+      const int32_t inked = ones(rowsOr);
+      const int32_t first = std::countr_zero(rowsOr);
+      const int32_t last = 7 - std::countl_zero(rowsOr);
+      int32_t pairs = 0, alike = 0;
+      for (int32_t r = 1; r < 8; ++r) {
+        if ((rowsOr >> (r - 1) & 3) != 3) continue;
+        ++pairs;
+        alike += (changes >> (8 * (r - 1)) & 0xFF) <= 2;
+      }
+      const int32_t fullRows = ones(rowsAnd);
+      v[NonBlank] = 1;
+      const bool mark = inked <= 3 && ink <= 2 * family.width;
+      v[Good] = !mark && 5 * (down + across) >= 3 * ink && !letters && !signs;
+      v[Bad] = !mark && !v[Good];
+      v[RowPairs] = pairs;
+      v[Alike] = alike;
+      v[Ink] = ink;
+      v[RowsInked] = inked;
+      v[TopClear] = (rowsOr & 1) == 0;
+      v[BottomClear] = (rowsOr & 0x80) == 0;
+      v[LeftClear] = p[0] == 0;
+      v[RightClear] = p[w - 1] == 0;
+      v[InkHeight] = last - first + 1;
+      v[InkWidth] = lastX - firstX + 1;
+      v[Across] = across;
+      v[FullRows] = fullRows;
+      v[Tall] = first == 0 && last == 7;
+      if (k > 0 && !slots.blank[k - 1]) {
+        const uint8_t a = p[-1], b = p[0];
+        v[Crossing] = a != 0 && b != 0 && ones(a ^ b) <= 2;
+      }
+      v[Down] = down;
+      slots.ink[k] = static_cast<uint16_t>(ink);
+      slots.full[k] = rowsAnd == 0xFF;
+      slots.firstRow[k] = static_cast<uint8_t>(first);
+      slots.lastRow[k] = static_cast<uint8_t>(last);
+    }
+    for (int f = 0; f < Fields; ++f)
+      row[f] = previous[f] + v[static_cast<size_t>(f)];
+  }
+}
+
 void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_t phase,
-                  Slots& slots) {
+                  const ByteSums* byteSums, Slots& slots) {
   const size_t glyphBytes = GlyphBytesOf(family);
   slots.count = bytes > phase ? (bytes - phase) / glyphBytes : 0;
-  slots.sums.assign((slots.count + 1) * Fields, 0);
+  // Every row of totals past the first is written in full below.
+  slots.sums.resize((slots.count + 1) * Fields);
+  std::fill(slots.sums.begin(), slots.sums.begin() + Fields, 0);
   slots.blank.assign(slots.count, 0);
   slots.ink.assign(slots.count, 0);
   slots.full.assign(slots.count, 0);
   slots.firstRow.assign(slots.count, 0);
   slots.lastRow.assign(slots.count, 0);
+  if (byteSums != nullptr) return MeasureByteRows(family, data, phase, *byteSums, slots);
+  if (family.cols) return MeasureColumns(family, data, phase, slots);
   const int32_t height = family.height;
   const int32_t width = family.width;
   const uint16_t allInk = static_cast<uint16_t>(0xFFFF << (16 - width));
@@ -296,7 +495,7 @@ double Ramp(double value, double low, double high) {
 // How far the content of glyphs [from, from + count) says "font", without looking at which
 // glyph is where. `lsb` comes back as the bit order the clear columns point to.
 double ContentScore(const Family& family, const Slots& slots, size_t from, size_t count, bool& lsb,
-                    double& bottomClear) {
+                    double& bottomClear, size_t padding = 0) {
   const size_t to = from + count;
   const double nonBlank = static_cast<double>(slots.Sum(NonBlank, from, to));
   if (nonBlank < 0.3 * static_cast<double>(count) || nonBlank < 24) return 0;
@@ -335,7 +534,7 @@ double ContentScore(const Family& family, const Slots& slots, size_t from, size_
          Ramp(family.width == 16 ? std::max(vertical, horizontal) : vertical, 0.1, 0.3) *
          (0.85 + 0.15 * Ramp(horizontal, 0.1, 0.35)) * Ramp(density, 0.03, 0.1) *
          (1 - Ramp(density, 0.6, 0.8)) * Ramp(rowsUsed, 0.12, 0.3) *
-         Ramp(nonBlank / static_cast<double>(count), 0.3, 0.6) * upright;
+         Ramp(nonBlank / static_cast<double>(count - padding), 0.3, 0.6) * upright;
 }
 
 // Where a code page puts its landmarks: how many of them stand in place, 0 to 1.
@@ -515,8 +714,9 @@ std::vector<int64_t> PreferredCounts(const Family& family) {
 // The glyphs of one layout in one piece of the file, at one phase: windows of the preferred
 // counts at every start, and the whole stretch of inked glyphs, the best of them kept.
 void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64_t base,
-                 size_t phase, Slots& slots, std::vector<Candidate>& out) {
-  MeasureSlots(family, data, bytes, phase, slots);
+                 size_t phase, const ByteSums* byteSums, Slots& slots,
+                 std::vector<Candidate>& out) {
+  MeasureSlots(family, data, bytes, phase, byteSums, slots);
   const size_t n = slots.count;
   if (n < static_cast<size_t>(family.minCount)) return;
   struct Window {
@@ -536,7 +736,14 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     if (slots.Sum(NonBlank, from, from + count) * 10 < static_cast<int64_t>(count) * 3) return;
     bool lsb = false;
     double bottomClear = 0;
-    const double content = ContentScore(family, slots, from, count, lsb, bottomClear);
+    // A font of 96 glyphs in a table of 128 or 256 leaves the controls and the codes past 0x7F
+    // blank: they are the table's, not sparse glyphs.
+    size_t padding = 0;
+    if (count >= 128 && !(family.width == 16 && (count == 360 || count == 400))) {
+      if (slots.Sum(NonBlank, from, from + 0x20) == 0) padding += 0x20;
+      if (slots.Sum(NonBlank, from + 0x80, from + count) == 0) padding += count - 0x80;
+    }
+    const double content = ContentScore(family, slots, from, count, lsb, bottomClear, padding);
     if (content < FloorScore) return;
     // Only a blank space lets the rest of a code page's landmarks mean anything.
     const size_t space = count < 128 ? from : from + 0x20;
@@ -556,10 +763,12 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
                                                         : 0;
     // Wide glyphs come from scripts without a code page's landmarks, except the jamo sets.
     // A font twice as long has to hold up in its second half on its own.
-    const double content2 = count >= 512
-                                ? std::min(content, ContentScore(family, slots, from + count / 2,
-                                                                 count / 2, lsb, bottomClear))
-                                : content;
+    // (Column fonts of 128 glyphs are common; a blank second half is a table's padding.)
+    const bool halves = count >= 512 || (family.cols && count >= 256 &&
+                                         slots.Sum(NonBlank, from + count / 2, from + count) > 0);
+    const double content2 = halves ? std::min(content, ContentScore(family, slots, from + count / 2,
+                                                                    count / 2, lsb, bottomClear))
+                                   : content;
     // Column fonts come in fewer shapes than the bytes of tables that look like them: they need
     // more of their landmarks.
     const double score = family.width == 16 && !jamo ? 0.7 * content2
@@ -569,7 +778,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     // Where blank rows leave the cell's edge in doubt, its first and last rows are the ones most
     // often clear.
     windows.push_back({from, count, score,
-                       score + preference + 0.01 * bottomClear + 0.05 * blocks + 0.02 * tall +
+                       score + preference + 0.03 * bottomClear + 0.05 * blocks + 0.02 * tall +
                            0.02 * anyFull - 0.1 * crossing,
                        lsb, jamo && landmarks == 1});
   };
@@ -584,9 +793,19 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     for (size_t from = 0; from + count <= n; ++from) {
       if (!slots.blank[from + space]) continue;
       if (slots.Sum(NonBlank, from, from + count) * 10 < static_cast<int64_t>(count) * 3) continue;
-      // Blank glyphs at the ends only count where they put the landmarks in place.
-      const double padding = static_cast<double>(std::min(count, leading[from]) +
-                                                 std::min(count, trailing[from + count]));
+      // A code page's control codes hold symbols or nothing, never bytes unlike glyphs: those
+      // belong to whatever comes before a font of 96 glyphs.
+      if (!jamo && count >= 128 && slots.Sum(Bad, from, from + 0x20) > (family.cols ? 4 : 16))
+        continue;
+      // Blank glyphs at the ends count against a window only past the codes a font of 96
+      // glyphs leaves blank in a table of 128 or 256 (the controls before, the rest after).
+      const size_t blankBefore = jamo || count < 128 ? 0 : 0x21;
+      const size_t blankAfter = jamo || count < 128 ? 0 : count - 0x80;
+      const size_t before = std::min(count, leading[from]);
+      const size_t after = std::min(count, trailing[from + count]);
+      const double padding = static_cast<double>(
+          (blankBefore > 0 && before >= blankBefore ? before - blankBefore : before) +
+          (blankAfter > 0 && after >= blankAfter ? after - blankAfter : after));
       consider(from, count, larger - 0.0005 * padding);
     }
   }
@@ -652,7 +871,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     const double sameBit =
         SameBitShare(data + phase + window.from * glyphBytes, window.count * glyphBytes, printable);
     // Jamo sets repeat a jamo's shape from set to set; their blank set heads say enough.
-    const double score = window.score * (window.jamoSets ? 1 : Ramp(variety, 0.75, 0.92)) *
+    const double score = window.score * (window.jamoSets ? 1 : Ramp(variety, 0.7, 0.88)) *
                          (1 - Ramp(sameBit, 0.72, 0.82)) * (1 - Ramp(printable, 0.8, 0.95));
     if (score < FloorScore) continue;
     Candidate candidate;
@@ -689,8 +908,20 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
             std::min(leastBottom, static_cast<double>(bottom) / static_cast<double>(inked));
     }
     if (leastBottom > 0.25) return phases;
-    for (size_t p = 0; p < glyphBytes; ++p)
-      phases.push_back(p);
+    // Columns run on inside a glyph and break between glyphs: the phases where the fewest
+    // neighbouring columns are alike.
+    const PairTable& pairs = Pairs();
+    std::vector<std::pair<size_t, size_t>> alike(glyphBytes);
+    for (size_t r = 0; r < glyphBytes; ++r)
+      alike[r] = {0, r};
+    size_t residue = 1 % glyphBytes;
+    for (size_t i = 1; i < bytes; ++i) {
+      alike[residue].first += pairs.value[static_cast<size_t>(data[i - 1]) << 8 | data[i]] >> 8;
+      if (++residue == glyphBytes) residue = 0;
+    }
+    std::sort(alike.begin(), alike.end());
+    for (size_t i = 0; i < 3; ++i)
+      phases.push_back(alike[i].second);
     return phases;
   }
   // A font's clear rows stand out against the rows its glyphs use, in some run of 64 glyphs at
@@ -729,15 +960,109 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
   return phases;
 }
 
-void LookAt(const uint8_t* data, size_t bytes, uint64_t base, std::vector<Candidate>& out) {
-  static const std::vector<Family> families = Families();
+// The phases (as offsets in the file modulo the glyph's bytes) at which a run of glyph-like slots
+// in these bytes says "font" in this family, their layout and landmarks left aside.
+std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t bytes, uint64_t base,
+                          const ByteSums* byteSums, Slots& slots) {
+  std::vector<size_t> worth;
+  const size_t glyphBytes = GlyphBytesOf(family);
+  std::vector<size_t> phases = Phases(family, data, bytes);
+  // Neighbouring phases of rows see the same glyphs but for an edge row: two tell enough.
+  if (!family.cols && phases.size() > 2) phases.resize(2);
+  for (const size_t phase : phases) {
+    double most = 0;
+    MeasureSlots(family, data, bytes, phase, byteSums, slots);
+    const size_t n = slots.count;
+    for (size_t k = 0; k < n;) {
+      while (k < n && (slots.blank[k] || slots.Sum(Bad, k, k + 1) != 0))
+        ++k;
+      const size_t start = k;
+      size_t lastGood = k, bad = 0;
+      while (k < n && bad < 4) {
+        if (!slots.blank[k]) {
+          if (slots.Sum(Bad, k, k + 1) == 0) {
+            bad = 0;
+            lastGood = k;
+          } else {
+            ++bad;
+          }
+        }
+        ++k;
+      }
+      const size_t count = lastGood + 1 - start;
+      if (k > start && count >= static_cast<size_t>(family.minCount) / 2) {
+        bool lsb = false;
+        double bottomClear = 0;
+        most = std::max(most, ContentScore(family, slots, start, count, lsb, bottomClear));
+      }
+      if (k == start) ++k;
+    }
+    if (most >= ProbeScore) worth.push_back(static_cast<size_t>((base + phase) % glyphBytes));
+  }
+  return worth;
+}
+
+// Glyphs two bytes wide repeat themselves two bytes on, the others one byte on: the quick pass
+// marks the two kinds of stretch apart, and each is looked at only in its own families.
+bool OfKind(const Family& family, bool wide) {
+  return (family.width > 8) == wide;
+}
+
+// `worth` says which phases of which families to try, in the order of Families(); empty for all
+// of the kind.
+using Worth = std::vector<std::vector<size_t>>;
+void LookAt(const uint8_t* data, size_t bytes, uint64_t base, bool wide, const Worth& worth,
+            std::vector<Candidate>& out) {
+  const std::vector<Family>& families = AllFamilies();
   Slots slots;
-  for (const Family& family : families) {
+  ByteSums byteSums;
+  bool summed = false;
+  for (size_t f = 0; f < families.size(); ++f) {
+    const Family& family = families[f];
+    if (!OfKind(family, wide) || (!worth.empty() && worth[f].empty())) continue;
     const size_t glyphBytes = GlyphBytesOf(family);
     if (bytes < glyphBytes * static_cast<size_t>(family.minCount)) continue;
-    for (const size_t phase : Phases(family, data, bytes))
-      LookAtPhase(family, data, bytes, base, phase, slots, out);
+    const bool byteRows = !family.cols && family.width == 8;
+    for (const size_t phase : Phases(family, data, bytes)) {
+      // Rows were probed at two phases only: their neighbours within a few rows are worth it.
+      const size_t reach = family.cols ? 0 : 3;
+      const size_t at = static_cast<size_t>((base + phase) % glyphBytes);
+      if (!worth.empty() && std::none_of(worth[f].begin(), worth[f].end(), [&](size_t probed) {
+            const size_t apart = at > probed ? at - probed : probed - at;
+            return std::min(apart, glyphBytes - apart) <= reach;
+          }))
+        continue;
+      if (byteRows && !summed) {
+        byteSums.Take(data, bytes);
+        summed = true;
+      }
+      LookAtPhase(family, data, bytes, base, phase, byteRows ? &byteSums : nullptr, slots, out);
+    }
   }
+}
+
+// The families worth a close look at these bytes: those a run of their glyphs could make a font
+// of. A marked stretch shorter than a family's least font still may hold one whose blank edge
+// glyphs the quick pass left out, so the test is on the glyphs alone.
+Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool wide, bool& any) {
+  const std::vector<Family>& families = AllFamilies();
+  Worth worth(families.size());
+  any = false;
+  Slots slots;
+  ByteSums byteSums;
+  bool summed = false;
+  for (size_t f = 0; f < families.size(); ++f) {
+    const Family& family = families[f];
+    if (!OfKind(family, wide)) continue;
+    const bool byteRows = !family.cols && family.width == 8;
+    if (byteRows && !summed) {
+      byteSums.Take(data, bytes);
+      summed = true;
+    }
+    worth[f] = Probe(family, data, bytes, base, byteRows ? &byteSums : nullptr, slots);
+    any = any || !worth[f].empty();
+  }
+  return worth;
 }
 
 bool Overlapping(const Candidate& a, const Candidate& b) {
@@ -788,9 +1113,20 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
   Problem failed;
 
   // A marked stretch [start, end) is read with its margins and looked at piece by piece.
-  auto lookAtStretch = [&](uint64_t start, uint64_t end) -> bool {
+  auto lookAtStretch = [&](uint64_t start, uint64_t end, bool wide) -> bool {
     // Short stretches get short margins: most are not fonts, and a font's blank edge glyphs
     // are few beside a long stretch of its inked ones.
+    Worth worth;
+    if (end - start <= Piece) {
+      piece.resize(static_cast<size_t>(end - start));
+      if (!source.read(start, piece)) {
+        failed.status = Status::ReadFailed;
+        return false;
+      }
+      bool any = false;
+      worth = WorthALook(piece.data(), piece.size(), start, wide, any);
+      if (!any) return true;
+    }
     const uint64_t margin = std::clamp<uint64_t>((end - start) / 2, Margin / 4, Margin);
     start = start > margin ? start - margin : 0;
     end = std::min(source.size, end + margin);
@@ -801,16 +1137,32 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
         failed.status = Status::ReadFailed;
         return false;
       }
-      LookAt(piece.data(), bytes, at, candidates);
+      LookAt(piece.data(), bytes, at, wide, worth, candidates);
       if (at + bytes >= end) break;
       at += bytes - Overlap;
     }
     return true;
   };
 
-  uint64_t runStart = 0, runEnd = 0;
-  bool inRun = false;
-  size_t gap = 0;
+  struct Run {
+    uint64_t start = 0, end = 0;
+    bool in = false;
+    size_t gap = 0;
+  };
+  std::array<Run, 2> runs;  // of narrow glyphs' rows and columns, of wide glyphs' rows
+  // Whether a marked run ends at this block, and is long enough to look at.
+  auto endsHere = [](Run& run, bool marked, uint64_t blockAt, uint64_t length) {
+    if (marked) {
+      if (!run.in) run.start = blockAt;
+      run.in = true;
+      run.end = blockAt + length;
+      run.gap = 0;
+    } else if (run.in && ++run.gap > 16) {
+      run.in = false;
+      return run.end - run.start >= MinRun;
+    }
+    return false;
+  };
   bool stopped = false;
   for (uint64_t at = 0; at < source.size && !stopped;) {
     const size_t bytes = static_cast<size_t>(std::min<uint64_t>(Window, source.size - at));
@@ -848,27 +1200,28 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       for (size_t k = 0; k < 8; ++k)
         sameBit = std::max(sameBit, static_cast<uint32_t>(lanes >> (8 * k) & 0xFF));
       const uint32_t inked = length - zeros;
-      const bool marked = zeros * 25 >= length && zeros * 100 <= length * 96 &&
-                          sameBit * 100 <= inked * 85 &&
-                          ((nearInked >= 6 && nearAlike * 100 >= nearInked * 55) ||
-                           (farInked >= 6 && farAlike * 100 >= farInked * 55));
+      const bool fits =
+          zeros * 25 >= length && zeros * 100 <= length * 96 && sameBit * 100 <= inked * 85;
+      const bool narrow = fits && nearInked >= 6 && nearAlike * 100 >= nearInked * 55;
+      const bool wide = fits && farInked >= 6 && farAlike * 100 >= farInked * 55;
       const uint64_t blockAt = at + b;
-      if (marked) {
-        if (!inRun) runStart = blockAt;
-        inRun = true;
-        runEnd = blockAt + length;
-        gap = 0;
-      } else if (inRun && ++gap > 16) {
-        inRun = false;
-        if (runEnd - runStart >= 4 * Block && !lookAtStretch(runStart, runEnd)) break;
-      }
+      if (endsHere(runs[0], narrow, blockAt, length) &&
+          !lookAtStretch(runs[0].start, runs[0].end, false))
+        break;
+      if (endsHere(runs[1], wide, blockAt, length) &&
+          !lookAtStretch(runs[1].start, runs[1].end, true))
+        break;
     }
     if (failed) break;
     at += bytes;
     if (progress && !progress(at)) stopped = true;
   }
-  if (!failed && !stopped && inRun && runEnd - runStart >= 4 * Block)
-    lookAtStretch(runStart, runEnd);
+  for (size_t kind = 0; kind < runs.size(); ++kind) {
+    const Run& run = runs[kind];
+    if (!failed && !stopped && run.in && run.end - run.start >= MinRun &&
+        !lookAtStretch(run.start, run.end, kind == 1))
+      break;
+  }
   hits = Merge(candidates);
   return failed;
 }

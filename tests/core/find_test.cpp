@@ -174,6 +174,20 @@ Case BackToBack(const char* name, const char* font16, const char* font14, const 
           }};
 }
 
+// A 96-glyph column font (codes 0x20 to 0x7F) padded with blank glyphs to a table of `total`
+// codes, as a code page has it.
+Case PaddedColumnFont(const char* name, int32_t columns, int64_t total) {
+  return {name, [=](std::vector<Planted>& planted) {
+            const Glyphs font = ConsoleFont("Greek-VGA8.psf.gz");
+            Bytes bytes(static_cast<size_t>(0x20 * columns), 0);
+            const Bytes glyphs = InColumns(font.bytes, columns, 0x20, 96);
+            bytes.insert(bytes.end(), glyphs.begin(), glyphs.end());
+            bytes.resize(static_cast<size_t>(total * columns), 0);
+            planted.push_back({Layout(columns, 8, 0, total, false, true)});
+            return bytes;
+          }};
+}
+
 class PlantedFont : public ::testing::TestWithParam<Case> {};
 
 // Each font goes into three programs at offsets drawn from a fixed seed, and must come out as
@@ -215,23 +229,30 @@ TEST_P(PlantedFont, IsTheTopHitForItsPlace) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, PlantedFont,
-                         ::testing::Values(RowFont("vga_8x8_256", "Greek-VGA8.psf.gz"),
-                                           RowFont("vga_8x8_512", "Uni1-VGA8.psf.gz"),
-                                           RowFont("vga_8x14_256", "Lat15-VGA14.psf.gz"),
-                                           RowFont("terminus_8x14_256", "Lat2-Terminus14.psf.gz"),
-                                           RowFont("fixed_8x13_256", "CyrSlav-Fixed13.psf.gz"),
-                                           RowFont("fixed_8x16_256", "Lat15-Fixed16.psf.gz"),
-                                           RowFont("terminus_8x16_256", "Lat7-Terminus16.psf.gz"),
-                                           RowFont("vga_8x16_512", "Uni2-VGA16.psf.gz"),
-                                           RowFont("fixed_8x16_512", "Uni2-Fixed16.psf.gz"),
-                                           RowFont("lsb_8x8_512", "Uni1-VGA8.psf.gz", true),
-                                           RowFont("lsb_8x14_256", "Lat15-VGA14.psf.gz", true),
-                                           ColumnFont("cols_7_256", 7, 0, 256),
-                                           JamoFont("jamo_10x4x4", "10x4x4"),
-                                           BackToBack("rom_vga", "Uni2-VGA16.psf.gz",
-                                                      "Lat15-VGA14.psf.gz", "Greek-VGA8.psf.gz")),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, PlantedFont,
+    ::testing::Values(
+        RowFont("vga_8x8_256", "Greek-VGA8.psf.gz"), RowFont("vga_8x8_512", "Uni1-VGA8.psf.gz"),
+        RowFont("vga_8x14_256", "Lat15-VGA14.psf.gz"),
+        RowFont("terminus_8x14_256", "Lat2-Terminus14.psf.gz"),
+        RowFont("fixed_8x13_256", "CyrSlav-Fixed13.psf.gz"),
+        RowFont("fixed_8x16_256", "Lat15-Fixed16.psf.gz"),
+        RowFont("terminus_8x16_256", "Lat7-Terminus16.psf.gz"),
+        RowFont("vga_8x16_512", "Uni2-VGA16.psf.gz"),
+        RowFont("fixed_8x16_512", "Uni2-Fixed16.psf.gz"),
+        RowFont("lsb_8x8_512", "Uni1-VGA8.psf.gz", true),
+        RowFont("lsb_8x14_256", "Lat15-VGA14.psf.gz", true), ColumnFont("cols_7_256", 7, 0, 256),
+        JamoFont("jamo_10x4x4", "10x4x4"), JamoFont("jamo_8x4x4", "8x4x4"),
+        RowFont("lsb_8x16_256", "Lat15-VGA16.psf.gz", true),
+        RowFont("fixed_8x15_256", "Lat15-Fixed15.psf.gz"),
+        RowFont("fixed_8x18_256", "Lat15-Fixed18.psf.gz"),
+        RowFont("terminus_bold_8x16_256", "Lat15-TerminusBold16.psf.gz"),
+        ColumnFont("cols_8_256", 8, 0, 256), ColumnFont("cols_5_256", 5, 0, 256),
+        ColumnFont("cols_6_128", 6, 0, 128), PaddedColumnFont("cols_5_96_in_128", 5, 128),
+        PaddedColumnFont("cols_6_96_in_256", 6, 256),
+
+        BackToBack("rom_vga", "Uni2-VGA16.psf.gz", "Lat15-VGA14.psf.gz", "Greek-VGA8.psf.gz")),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The video BIOS images Debian ships hold the PC's three sets one after another: 8 x 16, 8 x 14
 // and 8 x 8, 256 glyphs each.
