@@ -291,6 +291,12 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Timer_Read->setObjectName(QStringLiteral("Timer_Read"));
   Timer_Read->setInterval(0);
 
+  Document = new TFontDocument(this);
+  connect(Document, &TFontDocument::FontReplaced, this,
+          [this] { Shielded([this] { FontReplaced(); }); });
+  connect(Document, &TFontDocument::GlyphsChanged, this,
+          [this] { Shielded([this] { Image_Font->update(); }); });
+
   Wire(Menu_Load, &QAction::triggered, &TMainWin::Menu_LoadClick);
   Wire(Timer_Read, &QTimer::timeout, &TMainWin::Timer_ReadTimer);
   Wire(Menu_Save, &QAction::triggered, &TMainWin::Menu_SaveClick);
@@ -318,11 +324,11 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
 
   qApp->installEventFilter(new TMenuKeys(this));
 
-  // The sheet lets go of glyphs the store gives up before their memory goes; a font whose read
+  // The views let go of glyphs the store gives up before their memory goes; a font whose read
   // failed gives way to the one before, its details shown too, before the notice says why.
   SetGlyphsWatcher([this](bool wentBack) {
     if (!wentBack) {
-      ShowHeldFont();
+      ShowHeldFont(opening_ ? incoming_ : Document->Origin());
       return;
     }
     Timer_Read->stop();
@@ -402,17 +408,22 @@ void TMainWin::FormResize(QObject*) {
                         (areaHeight - (Sb_Font->SheetHeight() + 2)) / 2);
 }
 
-void TMainWin::ShowHeldFont() {
+void TMainWin::ShowHeldFont(TFontOrigin origin) {
   const tesvirk::GlyphView held{FontStore.Kind == 1   ? FontStore.Glyphs1Byte
                                 : FontStore.Kind == 2 ? FontStore.Glyphs2Byte
                                                       : nullptr,
                                 FontStore.IsLoaded() ? FontStore.GetCount() : 0,
-                                FontStore.Kind == 1 ? 8 : 16};
-  const tesvirk::GlyphView& shown = Sb_Font->Glyphs();
-  if (held.bits == shown.bits && held.count == shown.count && held.cellWidth == shown.cellWidth)
-    return;
-  Sb_Font->SetGlyphs(held.bits != nullptr && held.count > 0 ? held : tesvirk::GlyphView{});
+                                FontStore.Kind == 1 ? 8 : 16, tesvirk::GlyphRows};
+  if (held.bits == nullptr || held.count <= 0) origin = {};
+  if (origin.IsRaw()) origin.tailBytes = FontStore.GetTailBytes();
+  Document->Replace(held, std::move(origin));
+}
+
+void TMainWin::FontReplaced() {
+  Sb_Font->SetGlyphs(Document->Glyphs());
   FormResize(nullptr);
+  if (Document->HasFont()) ShowFontDetails();
+  Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
   ShowNumbers();
 }
 
@@ -502,7 +513,8 @@ void TMainWin::Menu_ExportClick(QObject*) {
 }
 
 void TMainWin::WriteAs(const std::string& path, tesvirk::Format format, int scale) {
-  const tesvirk::GlyphView& glyphs = Sb_Font->Glyphs();
+  const tesvirk::GlyphView& glyphs = Document->Glyphs();
+  const tesvirk::Font& codes = Document->Origin().codes;
   tesvirk::Problem problem;
   {
     BusyCursor busy;
@@ -515,16 +527,16 @@ void TMainWin::WriteAs(const std::string& path, tesvirk::Format format, int scal
     } else {
       tesvirk::Font font;
       font.cellWidth = glyphs.cellWidth;
+      font.cellHeight = glyphs.cellHeight;
       font.bits.assign(glyphs.bits,
                        glyphs.bits + static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes());
       // A font read from a standard file goes out with its own code points and widths; a raw
       // one, which has none, with glyph n at code point n.
-      if (source_.codes.cellWidth == font.cellWidth &&
-          (source_.codes.widths.empty() ||
-           source_.codes.widths.size() == static_cast<size_t>(glyphs.count))) {
-        font.widths = source_.codes.widths;
-        font.unicode = source_.codes.unicode;
-        font.byCode = source_.codes.byCode;
+      if (!Document->Origin().IsRaw() && codes.cellWidth == font.cellWidth &&
+          (codes.widths.empty() || codes.widths.size() == static_cast<size_t>(glyphs.count))) {
+        font.widths = codes.widths;
+        font.unicode = codes.unicode;
+        font.byCode = codes.byCode;
       }
       std::vector<uint8_t> bytes;
       tesvirk::Warnings warnings;
@@ -566,15 +578,16 @@ int TMainWin::AskKind(int64_t size) {
   return box.clickedButton() == one ? 1 : box.clickedButton() == two ? 2 : 0;
 }
 
-bool TMainWin::OpenStandard(const std::string& path, tesvirk::Font& codes) {
+bool TMainWin::OpenStandard(const std::string& path, TFontOrigin& origin) {
   std::vector<uint8_t> bytes;
   tesvirk::Problem problem = tesvirk::ReadFileBytes(path, bytes);
   tesvirk::Font font;
+  tesvirk::Format found = tesvirk::Format::Raw;
   if (!problem) {
     const tesvirk::Format format = tesvirk::FormatFromName(path).value_or(tesvirk::Format::Raw);
-    const tesvirk::Format found = format == tesvirk::Format::Raw || format == tesvirk::Format::Png
-                                      ? tesvirk::SniffFormat(bytes)
-                                      : format;
+    found = format == tesvirk::Format::Raw || format == tesvirk::Format::Png
+                ? tesvirk::SniffFormat(bytes)
+                : format;
     tesvirk::Warnings warnings;
     if (found == tesvirk::Format::Raw)
       problem.status = tesvirk::Status::UnknownFormat;
@@ -616,11 +629,18 @@ bool TMainWin::OpenStandard(const std::string& path, tesvirk::Font& codes) {
     ShowNotice(notice::Caption, "%s", tesvirk::KoreanNotice(problem, text, path).c_str());
     return false;
   }
-  if (!FontStore.Hold(font.bits.data(), static_cast<int32_t>(font.Count()), font.cellWidth / 8))
-    return false;
-  codes = std::move(font);
-  codes.bits = {};
-  return true;
+  // Told before the store takes the glyphs, as the views hear of them while it does.
+  origin.format = found;
+  origin.layout = tesvirk::RawLayout{};
+  origin.layout.width = font.cellWidth;
+  origin.layout.height = font.cellHeight;
+  origin.layout.count = font.Count();
+  origin.codes.cellWidth = font.cellWidth;
+  origin.codes.cellHeight = font.cellHeight;
+  origin.codes.widths = font.widths;
+  origin.codes.unicode = font.unicode;
+  origin.codes.byCode = font.byCode;
+  return FontStore.Hold(font.bits.data(), static_cast<int32_t>(font.Count()), font.cellWidth / 8);
 }
 
 bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
@@ -653,27 +673,31 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
   }
   // A font still coming in is dropped for the new one; the one to go back to stays.
   const bool wasReading = FontStore.IsReading();
+  TFontOrigin held = Document->Origin();
+  const uint64_t shown = Document->Generation();
+  const bool raw = filterIndex == 1 || filterIndex == 2;
+  incoming_ = TFontOrigin::Of(path, tesvirk::Format::Raw, tesvirk::RawLayout::OfKind(filterIndex));
   bool loaded = false;
-  tesvirk::Font codes;
   {
     BusyCursor busy;
-    loaded = filterIndex == 1 || filterIndex == 2 ? FontStore.Load(path.c_str(), filterIndex)
-                                                  : OpenStandard(path, codes);
-    ShowHeldFont();
+    opening_ = true;
+    loaded = raw ? FontStore.Load(path.c_str(), filterIndex) : OpenStandard(path, incoming_);
+    opening_ = false;
+    // The store tells the views of a new font only when it gives up one it held.
+    if (loaded && Document->Generation() == shown) ShowHeldFont(incoming_);
   }
+  incoming_ = {};
   if (!loaded) return false;
 
-  if (!wasReading) formerSource_ = std::move(source_);
-  source_ = {path, filterIndex == 1 || filterIndex == 2, std::move(codes)};
+  if (!wasReading) formerSource_ = std::move(held);
   if (FontStore.IsReading()) Timer_Read->start();
-  ShowFontDetails();
   return true;
 }
 
 void TMainWin::ShowFontDetails() {
-  Image_Char->SetWidth(FontStore.GetKind() * 8);
+  Image_Char->SetWidth(Document->Glyphs().cellWidth);
   Panel_Char->resize(Image_Char->Width() + 2, Panel_Char->height());
-  const int tail = FontStore.GetTailBytes();
+  const int64_t tail = Document->Origin().tailBytes;
   Label_Tail->setText(tail == 0
                           ? QString()
                           : QStringLiteral("끝의 %1바이트는 글꼴이 아니어서 뺐습니다.").arg(tail));
@@ -699,11 +723,8 @@ bool TMainWin::ReadFontIn() {
 }
 
 void TMainWin::ShowFormerFont() {
-  source_ = std::move(formerSource_);
-  ShowHeldFont();
-  ShowFontDetails();
-  Panel_FontNumber->setText(NumberText(FontStore.GetCount()));
-  ShowNumbers();
+  ShowHeldFont(std::move(formerSource_));
+  formerSource_ = {};
 }
 
 void TMainWin::OpenNamed(const std::vector<std::string>& paths) {
@@ -751,10 +772,11 @@ void TMainWin::Menu_SaveClick(QObject*) {
   std::optional<tesvirk::Format> format = tesvirk::FormatFromName(path);
   if (QByteArray::fromStdString(path).toLower().endsWith(".gz")) format = std::nullopt;
   const bool raw = !format || *format == tesvirk::Format::Raw;
-  const int tail = FontStore.GetTailBytes();
-  if (((tail != 0 && source_.raw) || (raw && !source_.raw)) && SameFile(path, source_.file)) {
+  const TFontOrigin& origin = Document->Origin();
+  const int64_t tail = origin.tailBytes;
+  if (((tail != 0 && origin.IsRaw()) || (raw && !origin.IsRaw())) && SameFile(path, origin.file)) {
     const QString question =
-        source_.raw
+        origin.IsRaw()
             ? QStringLiteral("이 파일에 저장하면 끝의 %1바이트가 없어집니다. 저장할까요?").arg(tail)
             : QStringLiteral(
                   "이 파일에 저장하면 글꼴 바이트만 남고 원래 형식의 머리말과 정보가 "
@@ -790,8 +812,8 @@ void TMainWin::closeEvent(QCloseEvent* event) {
 }
 
 void TMainWin::FormClose(QObject*, TCloseAction&) {
+  // The store tells the document, and through it every view, before the glyphs go.
   FontStore.Clear();
-  ShowHeldFont();
 }
 
 void TMainWin::Image_FontMouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y) {

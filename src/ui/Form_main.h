@@ -7,6 +7,7 @@
 #include "Font_formats.h"
 #include "Font_value.h"
 #include "Src_quorvin.h"
+#include "Ui_document.h"
 
 #include <functional>
 #include <optional>
@@ -76,6 +77,8 @@ class TMainWin : public QMainWindow {
   // Takes in the rest of a large font, shown before it was read, a step at a time between
   // events, so that the window answers meanwhile.
   QTimer* Timer_Read;
+  // The font shown and where it came from: what every view reads.
+  TFontDocument* Document;
 
   void Menu_LoadClick(QObject* Sender);
   void Menu_SaveClick(QObject* Sender);
@@ -103,7 +106,7 @@ class TMainWin : public QMainWindow {
   // raw file. True when the font is held.
   bool OpenFont(const std::string& path, int filterIndex);
   // The file the held font was read from, however it was opened; empty before any.
-  const std::string& FontFileName() const { return source_.file; }
+  const std::string& FontFileName() const { return Document->Origin().file; }
   // Opens files named on the command line or dropped: the first one, saying so when there
   // were more.
   void OpenNamed(const std::vector<std::string>& paths);
@@ -122,14 +125,16 @@ class TMainWin : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  // Shows the font the store holds, when it is not the one shown already.
-  void ShowHeldFont();
+  // Gives the document the font the store holds, from `origin` (nothing when none is held).
+  void ShowHeldFont(TFontOrigin origin);
+  // What the views do with a new font.
+  void FontReplaced();
   // Writes the two numbers, in the base chosen, widening their panels when they need it.
   void ShowNumbers();
   QString NumberText(int64_t number) const;
-  // Reads a PSF, BDF or hex font and holds it, its code points and widths left in `codes`;
-  // false after a notice.
-  bool OpenStandard(const std::string& path, tesvirk::Font& codes);
+  // Reads a PSF, BDF or hex font and holds it, its format, code points and widths left in
+  // `origin`; false after a notice.
+  bool OpenStandard(const std::string& path, TFontOrigin& origin);
   // The kind of a raw file of `size` bytes, asked; 0 when cancelled.
   int AskKind(int64_t size);
   // Shows the kind, the count and the tail of the font held, after a load or a way back.
@@ -162,19 +167,11 @@ class TMainWin : public QMainWindow {
   // The frame PlaceOnScreen fitted the window with: when the window manager's comes to differ,
   // the window is fitted again.
   QMargins placedFrame_;
-  // What the window knows of where the held font came from.
-  struct TFontSource {
-    // The file, as the open dialog named it.
-    std::string file;
-    // False for a PSF, BDF or hex file, which raw bytes saved over it would end.
-    bool raw = true;
-    // What the store's raw glyphs do not keep of a PSF, BDF or hex font: its code points and
-    // glyph widths (bits left empty), for exporting it again. Empty for raw.
-    tesvirk::Font codes;
-  };
-  TFontSource source_;
-  // The same for the font held before, while a large font is still reading.
-  TFontSource formerSource_;
+  // Where the font being opened comes from, while the store takes it in.
+  TFontOrigin incoming_;
+  bool opening_ = false;
+  // Where the font held before a large one still reading came from.
+  TFontOrigin formerSource_;
 };
 
 // The one main window, once start-up has made it.

@@ -20,7 +20,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QTimer;
 class TMainWin;
 
 // A glyph of the sheet to mark, in its own colour.
@@ -51,8 +50,12 @@ class THangulSource : public QObject {
   THangulSource(QObject* parent, std::unique_ptr<THangulHost> host);
 
   THangulHost& Host() const { return *host_; }
-  // The jamo font, or nullptr with Message() saying why; re-reads the host when its font changed.
+  // The jamo font, or nullptr with Message() saying why.
   const tesvirk::JamoFont* Jamo();
+  // The host holds a new font: its layout is found again, and an accepted skip forgotten.
+  void FontReplaced();
+  // Glyphs of the font held have new bits.
+  void GlyphsChanged();
   QString Message() const { return message_; }
   // The size fits no layout: the person may choose one.
   bool NeedsChoice() const { return needsChoice_; }
@@ -75,10 +78,7 @@ class THangulSource : public QObject {
   tesvirk::LayoutGuess offer_;
   bool skipAccepted_ = false;
   bool needsChoice_ = false;
-  // What the last Resolve saw, so that a new font is noticed.
-  const uint8_t* seenBits_ = nullptr;
-  int64_t seenCount_ = -1;
-  int32_t seenWidth_ = 0;
+  // The file of the font held, for a layout that skips its header.
   QString seenFile_;
   std::vector<uint8_t> fileBytes_;
   tesvirk::JamoFont jamo_;
@@ -141,15 +141,12 @@ class THangulPanel : public QDockWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void LoadLatin();
 
   THangulSource& source_;
-  // Notices a font loaded while the panel is open.
-  QTimer* watch_;
   tesvirk::LatinFont latin_;
   tesvirk::TextLine line_;
 };
@@ -203,13 +200,8 @@ class THangulSheet : public QWidget {
   void Export();
   const tesvirk::Font& Syllables() const { return syllables_; }
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-
  private:
   THangulSource& source_;
-  QTimer* watch_;
   tesvirk::Font syllables_;
 };
 

@@ -154,9 +154,9 @@ class HangulTest : public QObject, WindowFixture {
     QCOMPARE(view->width(), (16 + 8) * 2);
     QCOMPARE(GlyphShown(view->grab().toImage(), 1, 1, 2), Composed(numbered_, 0xAC01));
 
-    // Another font loaded while the panel is open is taken up.
+    // Another font loaded while the panel is open is taken up at once.
     Load("ten.fnt", jamo_fonts::NumberedFont(*tesvirk::FindHangulLayout("10x4x4")));
-    QTRY_VERIFY2(Status().contains(QStringLiteral("10×4×4")), qPrintable(Status()));
+    QVERIFY2(Status().contains(QStringLiteral("10×4×4")), qPrintable(Status()));
   }
 
   // Every menu key works while the text box has the focus (a line edit would take Ctrl+E to
