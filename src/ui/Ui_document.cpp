@@ -22,13 +22,26 @@ TFontDocument::TFontDocument(QObject* parent) : QObject(parent) {
   setObjectName(QStringLiteral("Document"));
 }
 
-void TFontDocument::Replace(const tesvirk::GlyphView& glyphs, TFontOrigin origin) {
+tesvirk::Font TFontDocument::Replace(const tesvirk::GlyphView& glyphs, TFontOrigin origin) {
+  // The old glyphs stay whole until every view has taken the new ones.
+  tesvirk::Font gone = std::exchange(own_, {});
   glyphs_ = glyphs.bits != nullptr && glyphs.count > 0
                 ? glyphs
                 : tesvirk::GlyphView{nullptr, 0, glyphs.cellWidth, glyphs.cellHeight};
   origin_ = std::move(origin);
   ++generation_;
   emit FontReplaced();
+  return gone;
+}
+
+tesvirk::Font TFontDocument::Hold(tesvirk::Font font, TFontOrigin origin) {
+  tesvirk::Font gone = std::exchange(own_, std::move(font));
+  glyphs_ = own_.bits.empty() ? tesvirk::GlyphView{nullptr, 0, own_.cellWidth, own_.cellHeight}
+                              : tesvirk::GlyphView::Of(own_);
+  origin_ = std::move(origin);
+  ++generation_;
+  emit FontReplaced();
+  return gone;
 }
 
 void TFontDocument::TellChanged(int64_t first, int64_t count) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "Font_formats.h"
 #include "Font_value.h"
@@ -48,9 +49,22 @@ class TFontDocument : public QObject {
   // Counts the fonts taken, so that a caller can tell whether one came while it waited.
   uint64_t Generation() const { return generation_; }
 
-  // Takes a new font (an empty view for none) and tells every view, which take their glyphs
-  // from here again before this returns.
-  void Replace(const tesvirk::GlyphView& glyphs, TFontOrigin origin);
+  // The glyphs are the document's own (a font no store holds), not a view of memory elsewhere.
+  bool OwnsFont() const { return !own_.bits.empty(); }
+
+  // Takes a new font, glyphs held elsewhere (an empty view for none), and tells every view,
+  // which take their glyphs from here again before this returns. A font the document owned is
+  // given back once no view shows it any more.
+  tesvirk::Font Replace(const tesvirk::GlyphView& glyphs, TFontOrigin origin);
+  // The same for a font the document keeps itself.
+  tesvirk::Font Hold(tesvirk::Font font, TFontOrigin origin);
+  // The file was written with the font: `origin` (its new size and time) replaces the old one,
+  // the tail told as before. The views are not told: their font has not changed.
+  void KeepOrigin(TFontOrigin origin, int64_t tailBytes) {
+    origin.codes = std::move(origin_.codes);
+    origin.tailBytes = tailBytes;
+    origin_ = std::move(origin);
+  }
   // Tells the views that glyphs first to first + count - 1 have new bits.
   void TellChanged(int64_t first, int64_t count);
 
@@ -61,5 +75,6 @@ class TFontDocument : public QObject {
  private:
   tesvirk::GlyphView glyphs_{nullptr, 0, 8, tesvirk::GlyphRows};
   TFontOrigin origin_;
+  tesvirk::Font own_;
   uint64_t generation_ = 0;
 };

@@ -1,7 +1,9 @@
 // The window's one font document: every way of opening replaces it once, with the font and
 // where it came from, and every view takes the font from it.
+#include <unistd.h>
 #include <QLabel>
 #include <QSignalSpy>
+
 #include <filesystem>
 
 #include "Font_formats.h"
@@ -104,7 +106,56 @@ class DocumentTest : public QObject, WindowFixture {
     QVERIFY(!window_->Sb_Font->HasGlyphs());
   }
 
+  // The information bar says the layout, and where in the file the framed glyph starts.
+  void layoutAndOffsetAreShown() {
+    Accept(window_->Dial_Open, Path("good.Fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    QCOMPARE(window_->Label_Layout->text(), QStringLiteral("16x16,offset=0,count=60"));
+    window_->Sb_Font->Mark(3);
+    QCOMPARE(window_->Label_Layout->text(),
+             QStringLiteral("16x16,offset=0,count=60  파일 위치 0x60"));
+    QVERIFY(window_->Label_Layout->x() >= window_->Label_Tail->geometry().right());
+    WriteBytes(Path("a.psf"), PsfBytes(8, 14, 4));
+    window_->OpenNamed({Path("a.psf")});
+    QCOMPARE(window_->Label_Layout->text(), QStringLiteral("PSF 8x14"));
+  }
+
+  // A font the document keeps itself (a cell no store kind has) is the one gone back to when a
+  // large font after it cannot be read to the end: its glyphs were kept until then.
+  void readThatFailsGoesBackToAFontOfAnotherCell() {
+    const Bytes psf = PsfBytes(8, 14, 300);
+    WriteBytes(Path("vga.psf"), psf);
+    window_->OpenNamed({Path("vga.psf")});
+    const Bytes glyphs(window_->Document->Glyphs().bits,
+                       window_->Document->Glyphs().bits + 300 * 14);
+    WriteBytes(Path("large.Fnt"), RandomBytes(TFontStore::MapAtBytes + 32, 92));
+    Accept(window_->Dial_Open, Path("large.Fnt"), 1);
+    window_->Btn_LoadClick(nullptr);
+    QVERIFY(FontStore.IsReading());
+    QCOMPARE(window_->Sb_Font->Glyphs().cellHeight, 16);
+    QVERIFY(::truncate(Path("large.Fnt").c_str(), 1 << 20) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!FontStore.IsReading(), 10000);
+    QCOMPARE(notices_->seen.size(), size_t{1});
+    const tesvirk::GlyphView& shown = window_->Sb_Font->Glyphs();
+    QCOMPARE(shown.cellHeight, 14);
+    QCOMPARE(shown.count, int64_t{300});
+    QCOMPARE(Bytes(shown.bits, shown.bits + glyphs.size()), glyphs);
+    QCOMPARE(window_->FontFileName(), Path("vga.psf"));
+    QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("300"));
+  }
+
  private:
+  static Bytes PsfBytes(int width, int height, int count) {
+    tesvirk::Font font;
+    font.cellWidth = width;
+    font.cellHeight = height;
+    font.bits = RandomBytes(static_cast<size_t>(count) * font.GlyphBytes(), 3);
+    Bytes bytes;
+    tesvirk::Warnings warnings;
+    if (tesvirk::WriteFont(font, tesvirk::Format::Psf2, {}, bytes, warnings)) return {};
+    return bytes;
+  }
+
   Bytes good_;
 };
 

@@ -21,6 +21,7 @@
 #include "Ui_controls.h"
 #include "Ui_hangul.h"
 #include "Ui_image.h"
+#include "Ui_layout.h"
 #include "Ui_sheet.h"
 #include "ui_test_util.h"
 
@@ -278,6 +279,30 @@ class HangulTest : public QObject, WindowFixture {
              std::vector<uint8_t>(numbered_.begin() + 101 * 32, numbered_.begin() + 102 * 32));
   }
 
+  // Composing takes 16 x 16 glyphs: a font of another cell says so in the panel and the
+  // 조합표, naming its cell, and composes nothing.
+  void otherCellsSayTheyCannotCompose() {
+    tesvirk::Font font;
+    font.cellWidth = 12;
+    font.cellHeight = 12;
+    font.bits.assign(static_cast<size_t>(360) * font.GlyphBytes(), 0xF0);
+    Bytes bytes;
+    tesvirk::Warnings warnings;
+    QVERIFY(!tesvirk::WriteFont(font, tesvirk::Format::Psf2, {}, bytes, warnings));
+    Load("jamo.fnt", numbered_);
+    OpenPanel();
+    Action("Menu_HangulSheet")->trigger();
+    WriteBytes(Path("small.psf"), bytes);
+    window_->OpenNamed({Path("small.psf")});
+    const QString says = QStringLiteral("12×12 글꼴로는 한글을 조합할 수 없습니다");
+    QVERIFY2(Status().contains(says), qPrintable(Status()));
+    QVERIFY2(Sheet()->Label_HangulSheetInfo->text().contains(says),
+             qPrintable(Sheet()->Label_HangulSheetInfo->text()));
+    QVERIFY(Sheet()->Syllables().bits.empty());
+    QVERIFY(!Sheet()->Btn_HangulSheetExport->isEnabled());
+    Sheet()->close();
+  }
+
   void fontsThatFitNoLayoutSaySoAndOfferAChoice_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("glyphs");
@@ -327,7 +352,10 @@ class HangulTest : public QObject, WindowFixture {
     if (named) {
       Load("other.fnt", numbered_);
       WriteBytes(Path("header.fnt"), font);
-      window_->KindResponder = [](int64_t, int) { return 2; };
+      window_->LayoutResponder = [](TLayoutDialog& dialog) {
+        dialog.SetLayout(tesvirk::RawLayout::OfKind(2));
+        return true;
+      };
       window_->OpenNamed({Path("header.fnt")});
     } else {
       Load("header.fnt", font);
