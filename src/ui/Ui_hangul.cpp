@@ -66,7 +66,10 @@ class TMainWinHost : public THangulHost {
   tesvirk::GlyphView Glyphs() const override { return window_->Document->Glyphs(); }
 
   QString FontFile() const override {
-    return QFile::decodeName(QByteArray::fromStdString(window_->FontFileName()));
+    // A font opened at an offset has skipped its header already: no file bytes are offered.
+    const TFontOrigin& origin = window_->Document->Origin();
+    if (origin.IsRaw() && origin.layout.offset > 0) return {};
+    return QFile::decodeName(QByteArray::fromStdString(origin.file));
   }
 
   int Zoom() const override { return window_->Sb_Font->Zoom(); }

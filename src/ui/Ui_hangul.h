@@ -34,7 +34,8 @@ class THangulHost {
   virtual ~THangulHost() = default;
   // The loaded font's glyphs; no bits when none is loaded.
   virtual tesvirk::GlyphView Glyphs() const = 0;
-  // The file the font came from, for a layout that skips a header; empty when unknown.
+  // The file the font came from, for a layout that skips a header; empty when unknown, or
+  // when the font was read from past a header already.
   virtual QString FontFile() const = 0;
   virtual int Zoom() const = 0;
   // Marks these glyphs on the sheet, replacing earlier marks, and scrolls to the first.

@@ -303,6 +303,26 @@ class HangulTest : public QObject, WindowFixture {
     Sheet()->close();
   }
 
+  // A jamo font opened past its header, at the layout's offset, composes at once: the header
+  // is not offered again.
+  void aHeaderSkippedByTheLayoutIsNotOfferedAgain() {
+    Bytes font = {'J', 'M', 'O'};
+    font.insert(font.end(), numbered_.begin(), numbered_.end());
+    WriteBytes(Path("header.fnt"), font);
+    window_->LayoutResponder = [](TLayoutDialog& dialog) {
+      dialog.SetLayout({.width = 16, .height = 16, .offset = 3});
+      return true;
+    };
+    window_->OpenNamed({Path("header.fnt")});
+    QCOMPARE(window_->Document->Origin().layout.offset, int64_t{3});
+    OpenPanel();
+    QVERIFY2(Status().contains(QStringLiteral("8×4×4 배열로 조합")), qPrintable(Status()));
+    QVERIFY(!Panel()->Btn_HangulSkip->isVisible());
+    Panel()->Edit_HangulText->setText(QStringLiteral("각"));
+    QCOMPARE(GlyphShown(Panel()->View_HangulText->grab().toImage(), 0, 0, 1),
+             Composed(numbered_, 0xAC01));
+  }
+
   void fontsThatFitNoLayoutSaySoAndOfferAChoice_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("glyphs");
