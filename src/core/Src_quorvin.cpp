@@ -57,6 +57,16 @@ tesvirk::Problem FileProblem(tesvirk::Status status, const char* fileName, int32
   return problem;
 }
 
+void Release(TFontStore& store);
+
+// Empties `store` without telling the watcher: for glyphs no view was given (a font read in
+// part, the font to go back to) or that every view has let go of already.
+void Drop(TFontStore& store) {
+  TFontStore gone;
+  std::swap(gone, store);
+  Release(gone);
+}
+
 // Gives back what `store` holds: its glyphs, its file and the font held before it.
 void Release(TFontStore& store) {
   if (store.MappedBytes != 0) {
@@ -67,7 +77,7 @@ void Release(TFontStore& store) {
   }
   if (store.MappedFile >= 0) ::close(store.MappedFile);
   if (store.Previous != nullptr) {
-    store.Previous->Clear();
+    Drop(*store.Previous);
     delete store.Previous;
   }
 }
@@ -246,7 +256,7 @@ bool TFontStore::Load(const char* fileName, int32_t filterIndex) {
   TFontStore loaded;
   tesvirk::Problem problem;
   if (const char* failure = ReadFont(loaded, fileName, filterIndex, problem)) {
-    loaded.Clear();
+    Drop(loaded);
     return Refuse(failure, problem);
   }
   std::swap(*this, loaded);
@@ -263,7 +273,7 @@ bool TFontStore::Load(const char* fileName, int32_t filterIndex) {
     if (IsReading()) {
       Previous = back;
     } else if (back != nullptr) {
-      back->Clear();
+      Drop(*back);
       delete back;
     }
     return true;
@@ -300,7 +310,7 @@ bool TFontStore::ReadOn(size_t bytes) {
       delete previous;
     }
     TellWatcher(true);
-    failed.Clear();
+    Drop(failed);
     if (sheetHost != nullptr) DrawSheet(sheetHost->SheetImage());
     return Refuse(notice::NotReadToEnd, problem);
   }
@@ -308,7 +318,7 @@ bool TFontStore::ReadOn(size_t bytes) {
   if (ReadBytes < MappedBytes) return true;
   ::close(std::exchange(MappedFile, -1));
   if (Previous != nullptr) {
-    Previous->Clear();
+    Drop(*Previous);
     delete std::exchange(Previous, nullptr);
   }
   return true;

@@ -30,10 +30,13 @@ class TSheetHost {
 void SetSheetHost(TSheetHost* host);
 TSheetHost* SheetHost();
 
-// Told when a store gives up glyphs it held, once it holds what comes instead and before their
-// memory is given back: whatever shows glyphs takes them from the store again here, as the old
-// ones are gone when it returns. `wentBack` when what comes instead is the font held before a
-// large one that could not be read to the end; any notice about it comes after.
+// Told when a store gives up glyphs that may be shown, once it holds what comes instead and
+// before their memory is given back: whatever shows glyphs takes them from the store again here,
+// as the old ones are gone when it returns. Each telling means the store holds another font (or
+// none): glyphs never shown (a font refused part-way, the font to go back to) and glyphs already
+// given up (a read that failed, after it went back) go without one. `wentBack` when what comes
+// instead is the font held before a large one that could not be read to the end; any notice about
+// it comes after.
 using TGlyphsWatcher = std::function<void(bool wentBack)>;
 void SetGlyphsWatcher(TGlyphsWatcher watcher);
 

@@ -35,6 +35,7 @@
 #include <utility>
 
 #include "File_io.h"
+#include "File_map.h"
 #include "Font_convert.h"
 #include "Font_formats.h"
 #include "Gfx_bitmap.h"
@@ -45,6 +46,7 @@
 #include "Ui_dialogs.h"
 #include "Ui_hangul.h"
 #include "Ui_image.h"
+#include "Ui_layout.h"
 #include "Ui_sheet.h"
 #include "_sys_system.h"
 
@@ -247,6 +249,9 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Menu_Hex->setCheckable(true);
   Menu_Export = AddCommand(N2, QStringLiteral("Menu_Export"), QStringLiteral("내보내기"),
                            QKeySequence(Qt::CTRL | Qt::Key_E), &TMainWin::Menu_ExportClick);
+  Menu_Reopen =
+      AddCommand(N2, QStringLiteral("Menu_Reopen"), QStringLiteral("다른 배치로 다시 열기"),
+                 QKeySequence(Qt::CTRL | Qt::Key_L), &TMainWin::Menu_ReopenClick);
 
   Panel_BtnBox = new TPanel(client_, QStringLiteral("Panel_BtnBox"), QRect(0, 0, 792, 41));
   Btn_Load = new TSpeedButton(Panel_BtnBox, QStringLiteral("Btn_Load"), QRect(8, 8, 29, 25),
@@ -259,7 +264,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Dial_Open = new TFileDialog(
       this, QStringLiteral("Dial_Open"), TFileDialog::Open, QStringLiteral("글꼴 불러오기"),
       QStringLiteral("1 Byte 글꼴|*.Fnt|2 Byte 글꼴|*.Fnt|PSF 글꼴|*.psf;*.psfu;*.psf.gz;*.psfu.gz|"
-                     "BDF 글꼴|*.bdf|Unifont hex 글꼴|*.hex"),
+                     "BDF 글꼴|*.bdf|Unifont hex 글꼴|*.hex|다른 배치의 글꼴|*"),
       2, QStringLiteral("Fnt"));
   Dial_Export = new TFileDialog(
       this, QStringLiteral("Dial_Export"), TFileDialog::Save, QStringLiteral("내보내기"),
@@ -289,10 +294,17 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Label2 = MakeLabel(Panel_Info, QStringLiteral("Label2"), QRect(172, 16, 56, 13),
                      QStringLiteral("글꼴 번호"));
   Label_Tail = MakeLabel(Panel_Info, QStringLiteral("Label_Tail"), QRect(312, 16, 0, 13), {});
+  Label_Layout = MakeLabel(Panel_Info, QStringLiteral("Label_Layout"), QRect(312, 16, 0, 13), {});
 
   Timer_Read = new QTimer(this);
   Timer_Read->setObjectName(QStringLiteral("Timer_Read"));
   Timer_Read->setInterval(0);
+
+  Document = new TFontDocument(this);
+  connect(Document, &TFontDocument::FontReplaced, this,
+          [this] { Shielded([this] { FontReplaced(); }); });
+  connect(Document, &TFontDocument::GlyphsChanged, this,
+          [this] { Shielded([this] { Image_Font->update(); }); });
 
   Wire(Menu_Load, &QAction::triggered, &TMainWin::Menu_LoadClick);
   Wire(Timer_Read, &QTimer::timeout, &TMainWin::Timer_ReadTimer);
@@ -321,11 +333,12 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
 
   qApp->installEventFilter(new TMenuKeys(this));
 
-  // The sheet lets go of glyphs the store gives up before their memory goes; a font whose read
+  // The views let go of glyphs the store gives up before their memory goes; a font whose read
   // failed gives way to the one before, its details shown too, before the notice says why.
   SetGlyphsWatcher([this](bool wentBack) {
     if (!wentBack) {
-      ShowHeldFont();
+      // Glyphs the document keeps itself are no view of the store's.
+      if (!Document->OwnsFont()) ShowHeldFont(opening_ ? incoming_ : Document->Origin());
       return;
     }
     Timer_Read->stop();
@@ -405,17 +418,27 @@ void TMainWin::FormResize(QObject*) {
                         (areaHeight - (Sb_Font->SheetHeight() + 2)) / 2);
 }
 
-void TMainWin::ShowHeldFont() {
+void TMainWin::ShowHeldFont(TFontOrigin origin) {
   const tesvirk::GlyphView held{FontStore.Kind == 1   ? FontStore.Glyphs1Byte
                                 : FontStore.Kind == 2 ? FontStore.Glyphs2Byte
                                                       : nullptr,
                                 FontStore.IsLoaded() ? FontStore.GetCount() : 0,
-                                FontStore.Kind == 1 ? 8 : 16};
-  const tesvirk::GlyphView& shown = Sb_Font->Glyphs();
-  if (held.bits == shown.bits && held.count == shown.count && held.cellWidth == shown.cellWidth)
-    return;
-  Sb_Font->SetGlyphs(held.bits != nullptr && held.count > 0 ? held : tesvirk::GlyphView{});
+                                FontStore.Kind == 1 ? 8 : 16, tesvirk::GlyphRows};
+  if (held.bits == nullptr || held.count <= 0) origin = {};
+  if (origin.IsRaw()) {
+    origin.tailBytes = FontStore.GetTailBytes();
+    origin.layout.count = held.count;
+  }
+  tesvirk::Font gone = Document->Replace(held, std::move(origin));
+  if (opening_) goneFont_ = std::move(gone);
+}
+
+void TMainWin::FontReplaced() {
+  keepAsked_ = false;
+  Sb_Font->SetGlyphs(Document->Glyphs());
   FormResize(nullptr);
+  if (Document->HasFont()) ShowFontDetails();
+  Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
   ShowNumbers();
 }
 
@@ -442,6 +465,30 @@ void TMainWin::ShowNumbers() {
   Label2->move(172 + shift, Label2->y());
   Panel_CurrNumber->move(236 + shift, Panel_CurrNumber->y());
   Label_Tail->move(312 + shift + Panel_CurrNumber->width() - NumberPanelWidth, Label_Tail->y());
+  ShowLayout();
+}
+
+void TMainWin::ShowLayout() {
+  QString text;
+  if (Document->HasFont()) {
+    const TFontOrigin& origin = Document->Origin();
+    text = QString::fromStdString(tesvirk::LayoutText(origin.layout));
+    if (!origin.IsRaw())
+      text = QString::fromLatin1(origin.format == tesvirk::Format::Bdf   ? "BDF "
+                                 : origin.format == tesvirk::Format::Hex ? "hex "
+                                                                         : "PSF ") +
+             QStringLiteral("%1x%2").arg(origin.layout.width).arg(origin.layout.height);
+    const int64_t marked = Sb_Font->Marked();
+    if (origin.IsRaw() && marked >= 0 && marked < Document->Glyphs().count)
+      text += QStringLiteral("  파일 위치 0x%1")
+                  .arg(QString::number(origin.layout.offset + marked * origin.layout.Stride(), 16)
+                           .toUpper());
+  }
+  Label_Layout->setText(text);
+  Label_Layout->adjustSize();
+  const int after =
+      Label_Tail->text().isEmpty() ? Label_Tail->x() : Label_Tail->x() + Label_Tail->width() + 16;
+  Label_Layout->move(after, Label_Tail->y());
 }
 
 void TMainWin::Menu_ZoomInClick(QObject*) {
@@ -457,7 +504,7 @@ void TMainWin::Menu_ZoomResetClick(QObject*) {
 }
 
 void TMainWin::Menu_GoToClick(QObject*) {
-  if (!FontStore.IsLoaded()) return;
+  if (!Document->HasFont()) return;
   std::optional<QString> typed;
   if (GoToResponder) {
     typed = GoToResponder();
@@ -469,7 +516,7 @@ void TMainWin::Menu_GoToClick(QObject*) {
     if (dialog.exec() == QDialog::Accepted) typed = dialog.textValue();
   }
   if (!typed) return;
-  const int64_t last = FontStore.GetCount() - 1;
+  const int64_t last = Document->Glyphs().count - 1;
   const std::optional<int64_t> number = ParseGlyphNumber(*typed);
   if (!number) {
     ShowNotice(notice::Caption, "%s", "글꼴 번호를 알아볼 수 없습니다.");
@@ -485,12 +532,12 @@ void TMainWin::Menu_GoToClick(QObject*) {
 }
 
 void TMainWin::Menu_HexClick(QObject*) {
-  Panel_FontNumber->setText(NumberText(FontStore.GetCount()));
+  Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
   ShowNumbers();
 }
 
 void TMainWin::Menu_ExportClick(QObject*) {
-  if (!FontStore.IsLoaded()) {
+  if (!Document->HasFont()) {
     ShowNotice(notice::Caption, "%s", "저장할 글꼴이 없습니다.");
     return;
   }
@@ -505,7 +552,8 @@ void TMainWin::Menu_ExportClick(QObject*) {
 }
 
 void TMainWin::WriteAs(const std::string& path, tesvirk::Format format, int scale) {
-  const tesvirk::GlyphView& glyphs = Sb_Font->Glyphs();
+  const tesvirk::GlyphView& glyphs = Document->Glyphs();
+  const tesvirk::Font& codes = Document->Origin().codes;
   tesvirk::Problem problem;
   {
     BusyCursor busy;
@@ -518,16 +566,16 @@ void TMainWin::WriteAs(const std::string& path, tesvirk::Format format, int scal
     } else {
       tesvirk::Font font;
       font.cellWidth = glyphs.cellWidth;
+      font.cellHeight = glyphs.cellHeight;
       font.bits.assign(glyphs.bits,
                        glyphs.bits + static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes());
       // A font read from a standard file goes out with its own code points and widths; a raw
       // one, which has none, with glyph n at code point n.
-      if (source_.codes.cellWidth == font.cellWidth &&
-          (source_.codes.widths.empty() ||
-           source_.codes.widths.size() == static_cast<size_t>(glyphs.count))) {
-        font.widths = source_.codes.widths;
-        font.unicode = source_.codes.unicode;
-        font.byCode = source_.codes.byCode;
+      if (!Document->Origin().IsRaw() && codes.cellWidth == font.cellWidth &&
+          (codes.widths.empty() || codes.widths.size() == static_cast<size_t>(glyphs.count))) {
+        font.widths = codes.widths;
+        font.unicode = codes.unicode;
+        font.byCode = codes.byCode;
       }
       std::vector<uint8_t> bytes;
       tesvirk::Warnings warnings;
@@ -545,48 +593,113 @@ void TMainWin::WriteAs(const std::string& path, tesvirk::Format format, int scal
              tesvirk::KoreanNotice(problem, text, Dial_Export->FileName).c_str());
 }
 
+void TMainWin::Menu_ReopenClick(QObject*) {
+  if (!Document->HasFont() || Document->Origin().file.empty()) {
+    ShowNotice(notice::Caption, "%s", "다시 열 글꼴이 없습니다.");
+    return;
+  }
+  // Copied: opening replaces the origin it came from.
+  const TFontOrigin origin = Document->Origin();
+  const std::optional<tesvirk::RawLayout> layout =
+      AskLayout(origin.file, origin.IsRaw() ? &origin.layout : nullptr);
+  if (layout && OpenAs(origin.file, OtherLayoutEntry, layout)) {
+    Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
+    ShowNumbers();
+  }
+}
+
 void TMainWin::Menu_LoadClick(QObject*) {
   if (Dial_Open->Execute()) OpenFont(Dial_Open->FileName, Dial_Open->FilterIndex);
   // Either way of loading shows the count of the font held.
-  Panel_FontNumber->setText(NumberText(FontStore.GetCount()));
+  Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
   ShowNumbers();
 }
 
-int TMainWin::AskKind(int64_t size) {
-  // What the size says, as the tool's info tells it: 8 x 16 glyphs where 16-byte glyphs fit
-  // and 32-byte ones do not, and the sizes of the usual 8 x 16 fonts.
-  const int suggested =
-      (size % 32 != 0 && size % 16 == 0) || size == 2048 || size == 4096 || size == (1 << 20) ? 1
-                                                                                              : 2;
-  if (KindResponder) return KindResponder(size, suggested);
-  QMessageBox box(QMessageBox::Question, QStringLiteral("알림"),
-                  QStringLiteral("이 파일은 어떤 글꼴입니까?"), QMessageBox::Cancel, this);
-  box.setObjectName(QStringLiteral("Dial_Kind"));
-  QPushButton* one = box.addButton(QStringLiteral("1 Byte 글꼴"), QMessageBox::AcceptRole);
-  QPushButton* two = box.addButton(QStringLiteral("2 Byte 글꼴"), QMessageBox::AcceptRole);
-  box.setDefaultButton(suggested == 1 ? one : two);
-  box.exec();
-  return box.clickedButton() == one ? 1 : box.clickedButton() == two ? 2 : 0;
+std::optional<tesvirk::RawLayout> TMainWin::AskLayout(const std::string& path,
+                                                      const tesvirk::RawLayout* initial) {
+  int fd = -1;
+  int64_t size = 0;
+  tesvirk::Problem problem = tesvirk::OpenRegularFile(path, fd, size);
+  if (!problem && size == 0) {
+    problem.status = tesvirk::Status::LayoutDoesNotFit;
+    problem.about = tesvirk::Detail::LayoutEmptyFile;
+    problem.file = path;
+  }
+  if (!problem && size > tesvirk::MaxFileBytes) {
+    problem.status = tesvirk::Status::TooLarge;
+    problem.about = tesvirk::Detail::FileSize;
+    problem.file = path;
+  }
+  // Mapped, not read: the dialog looks at a sample and at the glyphs it shows, in any file.
+  uint8_t* bytes = nullptr;
+  if (!problem) {
+    bytes = tesvirk::MapFile(fd, static_cast<size_t>(size));
+    if (bytes == nullptr) problem.status = tesvirk::Status::OutOfMemory;
+  }
+  if (fd >= 0) ::close(fd);
+  if (problem) {
+    const char* lead = problem.status == tesvirk::Status::LayoutDoesNotFit ? notice::NoWholeGlyph
+                       : problem.status == tesvirk::Status::TooLarge       ? notice::TooLarge
+                       : problem.status == tesvirk::Status::OutOfMemory    ? notice::OutOfMemory
+                                                                           : notice::CannotOpen;
+    ShowNotice(notice::Caption, "%s", tesvirk::KoreanNotice(problem, lead, path).c_str());
+    return std::nullopt;
+  }
+  std::optional<tesvirk::RawLayout> chosen;
+  {
+    TLayoutDialog dialog(this, path, {bytes, static_cast<size_t>(size)}, Sb_Font->Zoom(), initial);
+    const bool accepted =
+        LayoutResponder ? LayoutResponder(dialog) : dialog.exec() == QDialog::Accepted;
+    if (accepted && dialog.Fits()) chosen = dialog.Layout();
+  }
+  tesvirk::UnmapFile(bytes, static_cast<size_t>(size));
+  return chosen;
 }
 
-bool TMainWin::OpenStandard(const std::string& path, tesvirk::Font& codes) {
+bool TMainWin::OpenLayout(const std::string& path, const tesvirk::RawLayout& layout,
+                          TFontOrigin& origin) {
+  std::vector<uint8_t> bytes;
+  tesvirk::Problem problem = tesvirk::ReadFileBytes(path, bytes);
+  tesvirk::RawLayout fitted = layout;
+  tesvirk::Font font;
+  if (!problem) problem = tesvirk::FitLayout(fitted, bytes.size());
+  if (!problem) problem = tesvirk::ReadRawLayout(bytes, fitted, font);
+  if (problem) {
+    problem.file = path;
+    const char* lead = problem.status == tesvirk::Status::LayoutDoesNotFit
+                           ? "이 배치는 파일에 맞지 않습니다."
+                       : problem.status == tesvirk::Status::OutOfMemory ? notice::OutOfMemory
+                       : problem.status == tesvirk::Status::TooLarge    ? notice::TooLarge
+                                                                        : notice::CannotOpen;
+    ShowNotice(notice::Caption, "%s", tesvirk::KoreanNotice(problem, lead, path).c_str());
+    return false;
+  }
+  origin.format = tesvirk::Format::Raw;
+  origin.layout = fitted;
+  origin.fileBytes = static_cast<int64_t>(bytes.size());
+  origin.tailBytes =
+      static_cast<int64_t>(bytes.size()) - (fitted.offset + (fitted.count - 1) * fitted.Stride() +
+                                            static_cast<int64_t>(fitted.GlyphBytes()));
+  goneFont_ = Document->Hold(std::move(font), origin);
+  FontStore.Clear();
+  return true;
+}
+
+bool TMainWin::OpenStandard(const std::string& path, TFontOrigin& origin) {
   std::vector<uint8_t> bytes;
   tesvirk::Problem problem = tesvirk::ReadFileBytes(path, bytes);
   tesvirk::Font font;
+  tesvirk::Format found = tesvirk::Format::Raw;
   if (!problem) {
     const tesvirk::Format format = tesvirk::FormatFromName(path).value_or(tesvirk::Format::Raw);
-    const tesvirk::Format found = format == tesvirk::Format::Raw || format == tesvirk::Format::Png
-                                      ? tesvirk::SniffFormat(bytes)
-                                      : format;
+    found = format == tesvirk::Format::Raw || format == tesvirk::Format::Png
+                ? tesvirk::SniffFormat(bytes)
+                : format;
     tesvirk::Warnings warnings;
     if (found == tesvirk::Format::Raw)
       problem.status = tesvirk::Status::UnknownFormat;
     else
       problem = tesvirk::ReadFont(bytes, found, {}, font, warnings);
-    // The window holds the design's two kinds only: a smaller font sits in their cells as it
-    // always has, a larger one is refused.
-    if (!problem && ((font.cellWidth != 8 && font.cellWidth != 16) || font.cellHeight != 16))
-      problem = tesvirk::CentreInCell(font, font.cellWidth <= 8 ? 8 : 16, tesvirk::GlyphRows, font);
   }
   if (!problem && (font.Count() <= 0 || font.Count() > INT32_MAX / 32))
     problem.status = font.Count() <= 0 ? tesvirk::Status::EmptyFont : tesvirk::Status::TooLarge;
@@ -605,7 +718,7 @@ bool TMainWin::OpenStandard(const std::string& path, tesvirk::Font& codes) {
         text = notice::OutOfMemory;
         break;
       case tesvirk::Status::BadGlyph:
-        text = "글꼴의 글자가 8×16이나 16×16 칸에 맞지 않아서 열 수 없습니다.";
+        text = "글꼴의 글자가 64×64 칸에 맞지 않아서 열 수 없습니다.";
         break;
       case tesvirk::Status::EmptyFont:
         text = "파일에 온전한 글꼴이 하나도 없습니다.";
@@ -619,10 +732,23 @@ bool TMainWin::OpenStandard(const std::string& path, tesvirk::Font& codes) {
     ShowNotice(notice::Caption, "%s", tesvirk::KoreanNotice(problem, text, path).c_str());
     return false;
   }
-  if (!FontStore.Hold(font.bits.data(), static_cast<int32_t>(font.Count()), font.cellWidth / 8))
-    return false;
-  codes = std::move(font);
-  codes.bits = {};
+  // Told before the store takes the glyphs, as the views hear of them while it does.
+  origin.format = found;
+  origin.layout = tesvirk::RawLayout{};
+  origin.layout.width = font.cellWidth;
+  origin.layout.height = font.cellHeight;
+  origin.layout.count = font.Count();
+  origin.codes.cellWidth = font.cellWidth;
+  origin.codes.cellHeight = font.cellHeight;
+  origin.codes.widths = font.widths;
+  origin.codes.unicode = font.unicode;
+  origin.codes.byCode = font.byCode;
+  if ((font.cellWidth == 8 || font.cellWidth == 16) && font.cellHeight == tesvirk::GlyphRows)
+    return FontStore.Hold(font.bits.data(), static_cast<int32_t>(font.Count()), font.cellWidth / 8);
+  // Other cells are no kind of the store's: the document keeps the glyphs, and every view has
+  // them before the store lets go of its own.
+  goneFont_ = Document->Hold(std::move(font), origin);
+  FontStore.Clear();
   return true;
 }
 
@@ -656,34 +782,80 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
       // What a file holds is not asked when it cannot be read: the load below tells why.
       const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd >= 0) ::close(fd);
-      const auto size = std::filesystem::file_size(path, error);
-      filterIndex = fd < 0 ? 1 : AskKind(error ? 0 : static_cast<int64_t>(size));
-      if (filterIndex == 0) return false;
+      filterIndex = fd < 0 ? 1 : OtherLayoutEntry;
     }
+  }
+  std::optional<tesvirk::RawLayout> layout;
+  if (filterIndex == OtherLayoutEntry) {
+    layout = AskLayout(path, nullptr);
+    if (!layout) return false;
+  }
+  return OpenAs(path, filterIndex, layout);
+}
+
+bool TMainWin::OpenAs(const std::string& path, int filterIndex,
+                      const std::optional<tesvirk::RawLayout>& layout) {
+  // The design's two kinds, whole and alone in their file, go to the store, which shows a
+  // large file at once and reads it in steps.
+  if (layout) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    const tesvirk::RawLayout& l = *layout;
+    if (!error && l.IsPlain() && l.offset == 0 && l.height == tesvirk::GlyphRows &&
+        (l.width == 8 || l.width == 16) && l.count == static_cast<int64_t>(size / l.GlyphBytes()))
+      filterIndex = l.width / 8;
   }
   // A font still coming in is dropped for the new one; the one to go back to stays.
   const bool wasReading = FontStore.IsReading();
+  TFontOrigin held = Document->Origin();
+  const uint64_t shown = Document->Generation();
+  const bool raw = filterIndex == 1 || filterIndex == 2;
+  incoming_ = TFontOrigin::Of(path, tesvirk::Format::Raw, tesvirk::RawLayout::OfKind(filterIndex));
+  const bool other = !raw && layout && filterIndex == OtherLayoutEntry;
   bool loaded = false;
-  tesvirk::Font codes;
   {
     BusyCursor busy;
-    loaded = filterIndex == 1 || filterIndex == 2 ? FontStore.Load(path.c_str(), filterIndex)
-                                                  : OpenStandard(path, codes);
-    ShowHeldFont();
+    opening_ = true;
+    loaded = raw     ? FontStore.Load(path.c_str(), filterIndex)
+             : other ? OpenLayout(path, *layout, incoming_)
+                     : OpenStandard(path, incoming_);
+    // The store tells the views of a new font only when it gives up one it held.
+    if (loaded && Document->Generation() == shown) ShowHeldFont(incoming_);
+    opening_ = false;
   }
+  incoming_ = {};
+  tesvirk::Font gone = std::exchange(goneFont_, {});
   if (!loaded) return false;
 
-  if (!wasReading) formerSource_ = std::move(source_);
-  source_ = {path, filterIndex == 1 || filterIndex == 2, std::move(codes)};
-  if (FontStore.IsReading()) Timer_Read->start();
-  ShowFontDetails();
+  if (!wasReading) {
+    formerSource_ = std::move(held);
+    formerFont_ = std::move(gone);
+  }
+  if (FontStore.IsReading()) {
+    Timer_Read->start();
+  } else {
+    formerSource_ = {};
+    formerFont_ = {};
+  }
   return true;
 }
 
 void TMainWin::ShowFontDetails() {
-  Image_Char->SetWidth(FontStore.GetKind() * 8);
-  Panel_Char->resize(Image_Char->Width() + 2, Panel_Char->height());
-  const int tail = FontStore.GetTailBytes();
+  // The preview shows a glyph at 1x, scaled down when it would not fit the information bar.
+  constexpr int RoomDown = 37;
+  constexpr int RoomAcross = 34;
+  const tesvirk::GlyphView& glyphs = Document->Glyphs();
+  const double scale =
+      std::min({1.0, double(RoomDown) / glyphs.cellHeight, double(RoomAcross) / glyphs.cellWidth});
+  const int width = std::max(1, static_cast<int>(glyphs.cellWidth * scale));
+  const int height = std::max(1, static_cast<int>(glyphs.cellHeight * scale));
+  if (height != Image_Char->Height()) Image_Char->EmptyPicture();
+  Image_Char->SetWidth(width);
+  Image_Char->SetHeight(height);
+  Image_Char->resize(width, height);
+  Panel_Char->setGeometry(8, height <= 16 ? 12 : (Panel_Info->height() - height - 2) / 2, width + 2,
+                          height + 2);
+  const int64_t tail = Document->Origin().tailBytes;
   Label_Tail->setText(tail == 0
                           ? QString()
                           : QStringLiteral("끝의 %1바이트는 글꼴이 아니어서 뺐습니다.").arg(tail));
@@ -698,22 +870,28 @@ void TMainWin::Timer_ReadTimer(QObject*) {
   Timer_Read->stop();
   if (!FontStore.IsReading()) return;
   // A failed read has shown the font before already, through the store's watcher.
-  if (FontStore.ReadOn(StepBytes) && FontStore.IsReading()) Timer_Read->start();
+  if (FontStore.ReadOn(StepBytes) && FontStore.IsReading()) {
+    Timer_Read->start();
+  } else if (!FontStore.IsReading()) {
+    formerFont_ = {};
+  }
 }
 
 bool TMainWin::ReadFontIn() {
   Timer_Read->stop();
   if (!FontStore.IsReading()) return true;
   BusyCursor busy;
-  return FontStore.ReadAll();
+  const bool read = FontStore.ReadAll();
+  formerFont_ = {};
+  return read;
 }
 
 void TMainWin::ShowFormerFont() {
-  source_ = std::move(formerSource_);
-  ShowHeldFont();
-  ShowFontDetails();
-  Panel_FontNumber->setText(NumberText(FontStore.GetCount()));
-  ShowNumbers();
+  if (!FontStore.IsLoaded() && !formerFont_.bits.empty())
+    Document->Hold(std::exchange(formerFont_, {}), std::exchange(formerSource_, {}));
+  else
+    ShowHeldFont(std::exchange(formerSource_, {}));
+  formerFont_ = {};
 }
 
 void TMainWin::OpenNamed(const std::vector<std::string>& paths) {
@@ -722,7 +900,7 @@ void TMainWin::OpenNamed(const std::vector<std::string>& paths) {
     return;
   }
   if (OpenFont(paths.front(), 0)) {
-    Panel_FontNumber->setText(NumberText(FontStore.GetCount()));
+    Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
     ShowNumbers();
   }
   if (paths.size() > 1)
@@ -749,7 +927,7 @@ void TMainWin::Btn_LoadClick(QObject*) {
 }
 
 void TMainWin::Menu_SaveClick(QObject*) {
-  if (!FontStore.IsLoaded()) {
+  if (!Document->HasFont()) {
     ShowNotice(notice::Caption, "%s", notice::NothingToSave);
     return;
   }
@@ -761,16 +939,19 @@ void TMainWin::Menu_SaveClick(QObject*) {
   std::optional<tesvirk::Format> format = tesvirk::FormatFromName(path);
   if (QByteArray::fromStdString(path).toLower().endsWith(".gz")) format = std::nullopt;
   const bool raw = !format || *format == tesvirk::Format::Raw;
-  const int tail = FontStore.GetTailBytes();
-  if (((tail != 0 && source_.raw) || (raw && !source_.raw)) && SameFile(path, source_.file)) {
-    const QString question =
-        source_.raw
-            ? QStringLiteral("이 파일에 저장하면 끝의 %1바이트가 없어집니다. 저장할까요?").arg(tail)
-            : QStringLiteral(
-                  "이 파일에 저장하면 글꼴 바이트만 남고 원래 형식의 머리말과 정보가 "
-                  "없어집니다. 저장할까요?");
+  const TFontOrigin& origin = Document->Origin();
+  // Over the raw file it came from, the font takes the place of its glyph bits only.
+  const bool ownFile = origin.IsRaw() && !origin.file.empty() &&
+                       (path == origin.file || SameFile(path, origin.file));
+  if (raw && ownFile) {
+    SaveInPlace(path);
+    return;
+  }
+  if (raw && !origin.IsRaw() && SameFile(path, origin.file)) {
     if (Application == nullptr ||
-        !Application->Question(question, QString::fromUtf8(notice::Caption)))
+        !Application->Question(QStringLiteral("이 파일에 저장하면 글꼴 바이트만 남고 원래 형식의 "
+                                              "머리말과 정보가 없어집니다. 저장할까요?"),
+                               QString::fromUtf8(notice::Caption)))
       return;
   }
   if (!raw) {
@@ -778,7 +959,95 @@ void TMainWin::Menu_SaveClick(QObject*) {
     return;
   }
   BusyCursor busy;
-  FontStore.Save(path.c_str());
+  if (!Document->OwnsFont()) {
+    FontStore.Save(path.c_str());
+    return;
+  }
+  // A new file holds just the glyphs, in the layout they were read in (from a standard format:
+  // as they are held).
+  const tesvirk::GlyphView& glyphs = Document->Glyphs();
+  tesvirk::Problem problem;
+  if (origin.IsRaw()) {
+    tesvirk::RawLayout layout = origin.layout;
+    layout.offset = 0;
+    std::vector<uint8_t> bytes;
+    problem = tesvirk::WriteRawLayout(HeldFont(), layout, {}, bytes);
+    if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
+  } else {
+    problem = tesvirk::ReplaceFile(
+        path, {glyphs.bits, static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes()});
+  }
+  if (problem) TellWriteProblem(problem, path);
+}
+
+tesvirk::Font TMainWin::HeldFont() const {
+  const tesvirk::GlyphView& glyphs = Document->Glyphs();
+  tesvirk::Font font;
+  font.cellWidth = glyphs.cellWidth;
+  font.cellHeight = glyphs.cellHeight;
+  font.bits.assign(glyphs.bits,
+                   glyphs.bits + static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes());
+  return font;
+}
+
+void TMainWin::TellWriteProblem(const tesvirk::Problem& problem, const std::string& path) {
+  ShowNotice(
+      notice::Caption, "%s",
+      tesvirk::KoreanNotice(problem,
+                            problem.status == tesvirk::Status::CannotCreate ? notice::CannotCreate
+                                                                            : notice::CannotWrite,
+                            path)
+          .c_str());
+}
+
+void TMainWin::SaveInPlace(const std::string& path) {
+  const TFontOrigin& origin = Document->Origin();
+  // The bytes around the glyphs come from the file now; it must be the file that was opened.
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  std::error_code timeError;
+  const auto modified = std::filesystem::last_write_time(path, timeError);
+  if (error || timeError || static_cast<int64_t>(size) != origin.fileBytes ||
+      modified != origin.modified) {
+    tesvirk::Problem problem;
+    problem.status = tesvirk::Status::FileChanged;
+    problem.file = path;
+    ShowNotice(notice::Caption, "%s",
+               tesvirk::KoreanNotice(problem,
+                                     error ? "파일이 없어져서 저장하지 않았습니다."
+                                           : "파일이 연 뒤에 바뀌어서 저장하지 않았습니다.",
+                                     path)
+                   .c_str());
+    return;
+  }
+  // Bytes before the glyphs, or more after them than a glyph's worth, are something else: the
+  // first save over them asks.
+  const tesvirk::RawLayout& layout = origin.layout;
+  if ((layout.offset > 0 || origin.tailBytes >= layout.Stride()) && !keepAsked_) {
+    if (Application == nullptr ||
+        !Application->Question(
+            QStringLiteral(
+                "글꼴이 아닌 데이터가 함께 있는 파일입니다. 글꼴 부분만 바꿔서 저장할까요?"),
+            QString::fromUtf8(notice::Caption)))
+      return;
+    keepAsked_ = true;
+  }
+  BusyCursor busy;
+  std::vector<uint8_t> original;
+  tesvirk::Problem problem = tesvirk::ReadFileBytes(path, original);
+  if (!problem && static_cast<int64_t>(original.size()) != origin.fileBytes) {
+    problem.status = tesvirk::Status::FileChanged;
+    problem.file = path;
+  }
+  std::vector<uint8_t> bytes;
+  if (!problem) problem = tesvirk::WriteRawLayout(HeldFont(), layout, original, bytes);
+  if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
+  if (problem) {
+    TellWriteProblem(problem, path);
+    return;
+  }
+  // The file is the font's again: what it is now is what a later save checks against.
+  Document->KeepOrigin(TFontOrigin::Of(path, origin.format, origin.layout), origin.tailBytes);
 }
 
 void TMainWin::Btn_SaveClick(QObject*) {
@@ -800,22 +1069,47 @@ void TMainWin::closeEvent(QCloseEvent* event) {
 }
 
 void TMainWin::FormClose(QObject*, TCloseAction&) {
+  // The store tells the document, and through it every view, before the glyphs go.
   FontStore.Clear();
-  ShowHeldFont();
+  if (Document->OwnsFont()) Document->Replace({}, {});
 }
 
 void TMainWin::Image_FontMouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y) {
-  if (!FontStore.IsLoaded()) return;
+  if (!Document->HasFont()) return;
   Sb_Font->Mark(Sb_Font->GlyphAt(QPoint(X, Y)));
 }
 
 void TMainWin::Stamp() {
   // With no font nothing is framed, and the frame only ever marks a glyph that exists.
   const int64_t glyph = Sb_Font->Marked();
-  if (!FontStore.IsLoaded() || glyph < 0 || glyph >= FontStore.GetCount()) return;
-  FontStore.DrawGlyph(*Image_Char, 0, 0, static_cast<int32_t>(glyph));
+  if (!Document->HasFont() || glyph < 0 || glyph >= Document->Glyphs().count) return;
+  if (Document->OwnsFont())
+    StampOwn(glyph);
+  else
+    FontStore.DrawGlyph(*Image_Char, 0, 0, static_cast<int32_t>(glyph));
   Image_Char->update();
   Image_Char->repaint();
+}
+
+void TMainWin::StampOwn(int64_t glyph) {
+  const tesvirk::GlyphView& glyphs = Document->Glyphs();
+  TBitmap& bitmap = Image_Char->Picture().Bitmap();
+  if (bitmap.Width() != Image_Char->Width() || bitmap.Height() != Image_Char->Height()) {
+    if (!bitmap.SetWidth(Image_Char->Width()) || !bitmap.SetHeight(Image_Char->Height())) return;
+    Image_Char->PictureChanged();
+  }
+  // Each preview pixel shows the glyph pixel at its top-left corner; ink is added, as the
+  // design's stamp does, and clear bits leave the preview as it was.
+  const uint8_t* bits = glyphs.Glyph(glyph);
+  const int rowBytes = glyphs.RowBytes();
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const int64_t row = int64_t{y} * glyphs.cellHeight / bitmap.Height();
+    uint8_t* line = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const int64_t column = int64_t{x} * glyphs.cellWidth / bitmap.Width();
+      if (bits[row * rowBytes + column / 8] & (0x80 >> (column % 8))) line[x] = TBitmap::Black;
+    }
+  }
 }
 
 void TMainWin::Shape_BoxMouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int,

@@ -7,6 +7,7 @@
 #include "Font_formats.h"
 #include "Font_value.h"
 #include "Src_quorvin.h"
+#include "Ui_document.h"
 
 #include <functional>
 #include <optional>
@@ -19,6 +20,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class TFileDialog;
+class TLayoutDialog;
 class TImageWidget;
 class QTimer;
 class TPanel;
@@ -70,12 +72,18 @@ class TMainWin : public QMainWindow {
   QAction* Menu_GoTo;
   QAction* Menu_Hex;
   QAction* Menu_Export;
+  // "다른 배치로 다시 열기": the open font's file again, through the layout dialog.
+  QAction* Menu_Reopen;
   TFileDialog* Dial_Export;
   // Says how many bytes past the last whole glyph the open font's file has; empty when none.
   QLabel* Label_Tail;
+  // The open font's layout in its text form, and the file offset of the glyph framed.
+  QLabel* Label_Layout;
   // Takes in the rest of a large font, shown before it was read, a step at a time between
   // events, so that the window answers meanwhile.
   QTimer* Timer_Read;
+  // The font shown and where it came from: what every view reads.
+  TFontDocument* Document;
 
   void Menu_LoadClick(QObject* Sender);
   void Menu_SaveClick(QObject* Sender);
@@ -95,22 +103,25 @@ class TMainWin : public QMainWindow {
   void Menu_GoToClick(QObject* Sender);
   void Menu_HexClick(QObject* Sender);
   void Menu_ExportClick(QObject* Sender);
+  void Menu_ReopenClick(QObject* Sender);
   // A step of Timer_Read; a read that fails has the store's watcher show the font before.
   void Timer_ReadTimer(QObject* Sender);
 
-  // Opens `path` as a load does: kind `filterIndex` of the open dialog (1 and 2 raw, the
-  // others a standard format), or 0 to go by the name and the content, asking the kind of a
-  // raw file. True when the font is held.
+  // The open dialog's entry for a raw file of any layout, asked in the layout dialog.
+  static constexpr int OtherLayoutEntry = 6;
+  // Opens `path` as a load does: kind `filterIndex` of the open dialog (1 and 2 raw, 3 to 5 a
+  // standard format, OtherLayoutEntry any layout), or 0 to go by the name and the content,
+  // asking the layout of a raw file. True when the font is held.
   bool OpenFont(const std::string& path, int filterIndex);
   // The file the held font was read from, however it was opened; empty before any.
-  const std::string& FontFileName() const { return source_.file; }
+  const std::string& FontFileName() const { return Document->Origin().file; }
   // Opens files named on the command line or dropped: the first one, saying so when there
   // were more.
   void OpenNamed(const std::vector<std::string>& paths);
 
-  // When set, the kind of a raw file opened without the dialog is asked of this instead of a
-  // person: given the file's size and the kind it suggests, 1 or 2, or 0 for cancelled.
-  std::function<int(int64_t size, int suggested)> KindResponder;
+  // When set, the layout dialog, filled in, is answered by this instead of a person: true
+  // accepts the layout it shows, false leaves it as Escape does.
+  std::function<bool(TLayoutDialog& dialog)> LayoutResponder;
   // When set, go-to asks this for the number instead of a person; nothing means cancelled.
   std::function<std::optional<QString>()> GoToResponder;
 
@@ -122,16 +133,27 @@ class TMainWin : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  // Shows the font the store holds, when it is not the one shown already.
-  void ShowHeldFont();
+  // Gives the document the font the store holds, from `origin` (nothing when none is held).
+  void ShowHeldFont(TFontOrigin origin);
+  // What the views do with a new font.
+  void FontReplaced();
   // Writes the two numbers, in the base chosen, widening their panels when they need it.
   void ShowNumbers();
   QString NumberText(int64_t number) const;
-  // Reads a PSF, BDF or hex font and holds it, its code points and widths left in `codes`;
+  // Reads a PSF, BDF or hex font and holds it, its format, code points and widths left in
+  // `origin`; false after a notice.
+  bool OpenStandard(const std::string& path, TFontOrigin& origin);
+  // The layout of the raw file `path`, asked in the layout dialog starting from `initial` (the
+  // best suggestion when null); nothing when it was left, or the file could not be read (after
+  // a notice).
+  std::optional<tesvirk::RawLayout> AskLayout(const std::string& path,
+                                              const tesvirk::RawLayout* initial);
+  // Opens `path` in the store as kind `filterIndex`, as a standard format, or in `layout`.
+  bool OpenAs(const std::string& path, int filterIndex,
+              const std::optional<tesvirk::RawLayout>& layout);
+  // Reads a raw font in a layout the store has no kind for and has the document keep it;
   // false after a notice.
-  bool OpenStandard(const std::string& path, tesvirk::Font& codes);
-  // The kind of a raw file of `size` bytes, asked; 0 when cancelled.
-  int AskKind(int64_t size);
+  bool OpenLayout(const std::string& path, const tesvirk::RawLayout& layout, TFontOrigin& origin);
   // Shows the kind, the count and the tail of the font held, after a load or a way back.
   void ShowFontDetails();
   // Reads in the whole of a font that is still reading, before a command that needs it all.
@@ -142,8 +164,19 @@ class TMainWin : public QMainWindow {
   // Writes the font shown to `path` as `format`, as export does (PNG: the sheet at `scale`);
   // a notice tells a failure.
   void WriteAs(const std::string& path, tesvirk::Format format, int scale);
+  // Saves the raw font over the file it came from: only its glyph bits change, after checking
+  // the file is as it was opened; a notice tells why not.
+  void SaveInPlace(const std::string& path);
+  // The font shown, as a value.
+  tesvirk::Font HeldFont() const;
+  void TellWriteProblem(const tesvirk::Problem& problem, const std::string& path);
   // Stamps the framed glyph into the preview.
   void Stamp();
+  // Adds the ink of `glyph` of a font the document keeps to the preview, scaled down as the
+  // preview is.
+  void StampOwn(int64_t glyph);
+  // Says the layout and the framed glyph's offset in the information bar.
+  void ShowLayout();
   // Places the window at its own position and size, or as near as the screen allows, its
   // frame included once the window manager has put one around it.
   void PlaceOnScreen();
@@ -162,19 +195,17 @@ class TMainWin : public QMainWindow {
   // The frame PlaceOnScreen fitted the window with: when the window manager's comes to differ,
   // the window is fitted again.
   QMargins placedFrame_;
-  // What the window knows of where the held font came from.
-  struct TFontSource {
-    // The file, as the open dialog named it.
-    std::string file;
-    // False for a PSF, BDF or hex file, which raw bytes saved over it would end.
-    bool raw = true;
-    // What the store's raw glyphs do not keep of a PSF, BDF or hex font: its code points and
-    // glyph widths (bits left empty), for exporting it again. Empty for raw.
-    tesvirk::Font codes;
-  };
-  TFontSource source_;
-  // The same for the font held before, while a large font is still reading.
-  TFontSource formerSource_;
+  // Where the font being opened comes from, while the store takes it in.
+  TFontOrigin incoming_;
+  bool opening_ = false;
+  // The question about keeping the bytes that are not glyphs was answered for this font.
+  bool keepAsked_ = false;
+  // Where the font held before a large one still reading came from, and its glyphs when the
+  // document kept them itself.
+  TFontOrigin formerSource_;
+  tesvirk::Font formerFont_;
+  // A font the document kept itself, given back by the open that replaced it.
+  tesvirk::Font goneFont_;
 };
 
 // The one main window, once start-up has made it.

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -64,10 +63,13 @@ class TMainWinHost : public THangulHost {
  public:
   explicit TMainWinHost(TMainWin* window) : window_(window) {}
 
-  tesvirk::GlyphView Glyphs() const override { return window_->Sb_Font->Glyphs(); }
+  tesvirk::GlyphView Glyphs() const override { return window_->Document->Glyphs(); }
 
   QString FontFile() const override {
-    return QFile::decodeName(QByteArray::fromStdString(window_->FontFileName()));
+    // A font opened at an offset has skipped its header already: no file bytes are offered.
+    const TFontOrigin& origin = window_->Document->Origin();
+    if (origin.IsRaw() && origin.layout.offset > 0) return {};
+    return QFile::decodeName(QByteArray::fromStdString(origin.file));
   }
 
   int Zoom() const override { return window_->Sb_Font->Zoom(); }
@@ -87,7 +89,13 @@ class TMainWinHost : public THangulHost {
 THangulSource* SourceOf(TMainWin* window) {
   auto* source =
       window->findChild<THangulSource*>(QStringLiteral("HangulSource"), Qt::FindDirectChildrenOnly);
-  if (source == nullptr) source = new THangulSource(window, std::make_unique<TMainWinHost>(window));
+  if (source == nullptr) {
+    source = new THangulSource(window, std::make_unique<TMainWinHost>(window));
+    QObject::connect(window->Document, &TFontDocument::FontReplaced, source,
+                     [source] { Shielded([source] { source->FontReplaced(); }); });
+    QObject::connect(window->Document, &TFontDocument::GlyphsChanged, source,
+                     [source] { Shielded([source] { source->GlyphsChanged(); }); });
+  }
   return source;
 }
 
@@ -134,21 +142,21 @@ QString DescribePieces(uint32_t code, const HangulPieces& pieces) {
 THangulSource::THangulSource(QObject* parent, std::unique_ptr<THangulHost> host)
     : QObject(parent), host_(std::move(host)) {
   setObjectName(QStringLiteral("HangulSource"));
+  Resolve();
 }
 
 const tesvirk::JamoFont* THangulSource::Jamo() {
-  const tesvirk::GlyphView glyphs = host_->Glyphs();
-  const QString file = host_->FontFile();
-  if (glyphs.bits != seenBits_ || glyphs.count != seenCount_ || glyphs.cellWidth != seenWidth_ ||
-      file != seenFile_) {
-    seenBits_ = glyphs.bits;
-    seenCount_ = glyphs.count;
-    seenWidth_ = glyphs.cellWidth;
-    seenFile_ = file;
-    skipAccepted_ = false;
-    Resolve();
-  }
   return haveJamo_ ? &jamo_ : nullptr;
+}
+
+void THangulSource::FontReplaced() {
+  seenFile_ = host_->FontFile();
+  skipAccepted_ = false;
+  Resolve();
+}
+
+void THangulSource::GlyphsChanged() {
+  Resolve();
 }
 
 void THangulSource::Choose(const HangulLayout* layout) {
@@ -170,10 +178,14 @@ void THangulSource::Resolve() {
   const auto byteCount = glyphs.bits == nullptr ? 0 : static_cast<size_t>(glyphs.count) * 32;
   if (glyphs.bits == nullptr || glyphs.count == 0) {
     message_ = QStringLiteral("글꼴이 없습니다. 2 Byte 한글 자모 글꼴을 먼저 불러오십시오.");
-  } else if (glyphs.cellWidth != 16) {
+  } else if (glyphs.cellWidth == 8 && glyphs.cellHeight == 16) {
     message_ = QStringLiteral(
         "1 Byte 글꼴로는 한글을 조합할 수 없습니다. 2 Byte 글꼴(16×16)로 "
         "불러오십시오.");
+  } else if (glyphs.cellWidth != 16 || glyphs.cellHeight != 16) {
+    message_ = QStringLiteral("%1×%2 글꼴로는 한글을 조합할 수 없습니다. 16×16 글꼴이어야 합니다.")
+                   .arg(glyphs.cellWidth)
+                   .arg(glyphs.cellHeight);
   } else {
     const std::span<const uint8_t> bytes(glyphs.bits, byteCount);
     const int64_t fileSize = QFileInfo(seenFile_).exists() ? QFileInfo(seenFile_).size() : -1;
@@ -346,20 +358,11 @@ THangulPanel::THangulPanel(QWidget* parent, THangulSource& source)
       Redraw();
     });
   });
-  watch_ = new QTimer(this);
-  watch_->setInterval(250);
-  connect(watch_, &QTimer::timeout, this, [this] { Shielded([this] { source_.Jamo(); }); });
 }
 
 void THangulPanel::showEvent(QShowEvent* event) {
   QDockWidget::showEvent(event);
   Shielded([this] { Redraw(); });
-  watch_->start();
-}
-
-void THangulPanel::hideEvent(QHideEvent* event) {
-  QDockWidget::hideEvent(event);
-  watch_->stop();
 }
 
 void THangulPanel::closeEvent(QCloseEvent* event) {
@@ -555,20 +558,7 @@ THangulSheet::THangulSheet(QWidget* owner, THangulSource& source)
       if (isVisible()) Recompose();
     });
   });
-  watch_ = new QTimer(this);
-  watch_->setInterval(250);
-  connect(watch_, &QTimer::timeout, this, [this] { Shielded([this] { source_.Jamo(); }); });
   resize(48 * 16 + 40, 600);
-}
-
-void THangulSheet::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  watch_->start();
-}
-
-void THangulSheet::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  watch_->stop();
 }
 
 void THangulSheet::Recompose() {

@@ -20,7 +20,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QTimer;
 class TMainWin;
 
 // A glyph of the sheet to mark, in its own colour.
@@ -35,7 +34,8 @@ class THangulHost {
   virtual ~THangulHost() = default;
   // The loaded font's glyphs; no bits when none is loaded.
   virtual tesvirk::GlyphView Glyphs() const = 0;
-  // The file the font came from, for a layout that skips a header; empty when unknown.
+  // The file the font came from, for a layout that skips a header; empty when unknown, or
+  // when the font was read from past a header already.
   virtual QString FontFile() const = 0;
   virtual int Zoom() const = 0;
   // Marks these glyphs on the sheet, replacing earlier marks, and scrolls to the first.
@@ -51,8 +51,12 @@ class THangulSource : public QObject {
   THangulSource(QObject* parent, std::unique_ptr<THangulHost> host);
 
   THangulHost& Host() const { return *host_; }
-  // The jamo font, or nullptr with Message() saying why; re-reads the host when its font changed.
+  // The jamo font, or nullptr with Message() saying why.
   const tesvirk::JamoFont* Jamo();
+  // The host holds a new font: its layout is found again, and an accepted skip forgotten.
+  void FontReplaced();
+  // Glyphs of the font held have new bits.
+  void GlyphsChanged();
   QString Message() const { return message_; }
   // The size fits no layout: the person may choose one.
   bool NeedsChoice() const { return needsChoice_; }
@@ -75,10 +79,7 @@ class THangulSource : public QObject {
   tesvirk::LayoutGuess offer_;
   bool skipAccepted_ = false;
   bool needsChoice_ = false;
-  // What the last Resolve saw, so that a new font is noticed.
-  const uint8_t* seenBits_ = nullptr;
-  int64_t seenCount_ = -1;
-  int32_t seenWidth_ = 0;
+  // The file of the font held, for a layout that skips its header.
   QString seenFile_;
   std::vector<uint8_t> fileBytes_;
   tesvirk::JamoFont jamo_;
@@ -141,15 +142,12 @@ class THangulPanel : public QDockWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void LoadLatin();
 
   THangulSource& source_;
-  // Notices a font loaded while the panel is open.
-  QTimer* watch_;
   tesvirk::LatinFont latin_;
   tesvirk::TextLine line_;
 };
@@ -203,13 +201,8 @@ class THangulSheet : public QWidget {
   void Export();
   const tesvirk::Font& Syllables() const { return syllables_; }
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-
  private:
   THangulSource& source_;
-  QTimer* watch_;
   tesvirk::Font syllables_;
 };
 

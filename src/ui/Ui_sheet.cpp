@@ -82,7 +82,7 @@ void TSheetImage::paintEvent(QPaintEvent* event) {
     painter.drawImage(r.topLeft(), view);
   }
   const int64_t cellWidth = int64_t{glyphs_.cellWidth} * zoom_;
-  const int64_t cellHeight = int64_t{tesvirk::GlyphRows} * zoom_;
+  const int64_t cellHeight = int64_t{glyphs_.cellHeight} * zoom_;
   for (const TSheetMark& mark : marks_) {
     if (mark.glyph < 0 || mark.glyph >= glyphs_.count) continue;
     const int64_t x = mark.glyph % layout.columns * cellWidth - left_;
@@ -133,7 +133,7 @@ int64_t TSheetArea::SheetHeight() const {
   if (!HasGlyphs()) return DesignSheetHeight;
   tesvirk::SheetLayout layout;
   layout.scale = zoom_;
-  return layout.Height(glyphs_.count);
+  return layout.Height(glyphs_.count, glyphs_.cellHeight);
 }
 
 void TSheetArea::SetGlyphs(const tesvirk::GlyphView& glyphs) {

@@ -80,7 +80,7 @@ class TSheetArea : public QAbstractScrollArea {
   int64_t SheetWidth() const;
   int64_t SheetHeight() const;
   int CellWidth() const { return glyphs_.cellWidth * zoom_; }
-  int CellHeight() const { return tesvirk::GlyphRows * zoom_; }
+  int CellHeight() const { return glyphs_.cellHeight * zoom_; }
 
   // Places the framed sheet at (left, top) of the box, as seen with the view at its origin.
   void PlaceContent(int64_t left, int64_t top);

@@ -292,9 +292,9 @@ class CommandsTest : public QObject, WindowFixture {
     }
   }
 
-  // Bytes past the last whole glyph are named in the information bar, and saving over the
-  // very file they would be lost from asks first.
-  void tailBytesAreToldAndAskedAbout() {
+  // Bytes past the last whole glyph are named in the information bar; saving over the very
+  // file they are in keeps them, without a question, and a new file holds the whole glyphs.
+  void tailBytesAreToldAndKept() {
     const Bytes withTail = RandomBytes(32 * 128 + 16, 22);
     WriteBytes(Path("tail.fnt"), withTail);
     fs::create_symlink(Path("tail.fnt"), Path("link.fnt"));
@@ -305,38 +305,12 @@ class CommandsTest : public QObject, WindowFixture {
     QVERIFY(window_->Label_Tail->isVisible());
     QVERIFY(window_->Label_Tail->geometry().right() < window_->Panel_Info->width());
 
-    struct {
-      std::string target;
-      const char* answer;  // nullptr: no question may come
-      bool written;
-    } saves[] = {{Path("tail.fnt"), "아니요", false},
-                 {Path("link.fnt"), "아니요", false},
-                 {Path("elsewhere.fnt"), nullptr, true},
-                 {Path("link.fnt"), "예", true}};
-    for (const auto& save : saves) {
-      QString asked;
-      QString caption;
-      QString defaultButton;
-      if (save.answer != nullptr)
-        OnNextModal([&](QWidget* modal) {
-          auto* box = qobject_cast<QMessageBox*>(modal);
-          QVERIFY(box != nullptr);
-          asked = box->text();
-          caption = box->windowTitle();
-          defaultButton = box->defaultButton()->text();
-          for (QAbstractButton* button : box->buttons())
-            if (button->text() == QString::fromUtf8(save.answer)) button->click();
-        });
-      Accept(window_->Dial_Save, save.target);
+    const Bytes glyphs(withTail.begin(), withTail.end() - 16);
+    for (const std::string& target : {Path("tail.fnt"), Path("link.fnt"), Path("elsewhere.fnt")}) {
+      Accept(window_->Dial_Save, target);
       window_->Btn_SaveClick(nullptr);
-      if (save.answer != nullptr) {
-        QCOMPARE(asked,
-                 QStringLiteral("이 파일에 저장하면 끝의 16바이트가 없어집니다. 저장할까요?"));
-        QCOMPARE(caption, QStringLiteral("알림"));
-        QCOMPARE(defaultButton, QStringLiteral("아니요"));
-      }
-      const Bytes glyphs(withTail.begin(), withTail.end() - 16);
-      QVERIFY(ReadBytes(save.target) == (save.written ? glyphs : withTail));
+      QVERIFY(notices_->seen.empty());
+      QVERIFY(ReadBytes(target) == (target == Path("elsewhere.fnt") ? glyphs : withTail));
     }
     QVERIFY(fs::is_symlink(Path("link.fnt")));
 

@@ -21,6 +21,7 @@
 #include "Ui_controls.h"
 #include "Ui_hangul.h"
 #include "Ui_image.h"
+#include "Ui_layout.h"
 #include "Ui_sheet.h"
 #include "ui_test_util.h"
 
@@ -154,9 +155,9 @@ class HangulTest : public QObject, WindowFixture {
     QCOMPARE(view->width(), (16 + 8) * 2);
     QCOMPARE(GlyphShown(view->grab().toImage(), 1, 1, 2), Composed(numbered_, 0xAC01));
 
-    // Another font loaded while the panel is open is taken up.
+    // Another font loaded while the panel is open is taken up at once.
     Load("ten.fnt", jamo_fonts::NumberedFont(*tesvirk::FindHangulLayout("10x4x4")));
-    QTRY_VERIFY2(Status().contains(QStringLiteral("10×4×4")), qPrintable(Status()));
+    QVERIFY2(Status().contains(QStringLiteral("10×4×4")), qPrintable(Status()));
   }
 
   // Every menu key works while the text box has the focus (a line edit would take Ctrl+E to
@@ -278,6 +279,50 @@ class HangulTest : public QObject, WindowFixture {
              std::vector<uint8_t>(numbered_.begin() + 101 * 32, numbered_.begin() + 102 * 32));
   }
 
+  // Composing takes 16 x 16 glyphs: a font of another cell says so in the panel and the
+  // 조합표, naming its cell, and composes nothing.
+  void otherCellsSayTheyCannotCompose() {
+    tesvirk::Font font;
+    font.cellWidth = 12;
+    font.cellHeight = 12;
+    font.bits.assign(static_cast<size_t>(360) * font.GlyphBytes(), 0xF0);
+    Bytes bytes;
+    tesvirk::Warnings warnings;
+    QVERIFY(!tesvirk::WriteFont(font, tesvirk::Format::Psf2, {}, bytes, warnings));
+    Load("jamo.fnt", numbered_);
+    OpenPanel();
+    Action("Menu_HangulSheet")->trigger();
+    WriteBytes(Path("small.psf"), bytes);
+    window_->OpenNamed({Path("small.psf")});
+    const QString says = QStringLiteral("12×12 글꼴로는 한글을 조합할 수 없습니다");
+    QVERIFY2(Status().contains(says), qPrintable(Status()));
+    QVERIFY2(Sheet()->Label_HangulSheetInfo->text().contains(says),
+             qPrintable(Sheet()->Label_HangulSheetInfo->text()));
+    QVERIFY(Sheet()->Syllables().bits.empty());
+    QVERIFY(!Sheet()->Btn_HangulSheetExport->isEnabled());
+    Sheet()->close();
+  }
+
+  // A jamo font opened past its header, at the layout's offset, composes at once: the header
+  // is not offered again.
+  void aHeaderSkippedByTheLayoutIsNotOfferedAgain() {
+    Bytes font = {'J', 'M', 'O'};
+    font.insert(font.end(), numbered_.begin(), numbered_.end());
+    WriteBytes(Path("header.fnt"), font);
+    window_->LayoutResponder = [](TLayoutDialog& dialog) {
+      dialog.SetLayout({.width = 16, .height = 16, .offset = 3});
+      return true;
+    };
+    window_->OpenNamed({Path("header.fnt")});
+    QCOMPARE(window_->Document->Origin().layout.offset, int64_t{3});
+    OpenPanel();
+    QVERIFY2(Status().contains(QStringLiteral("8×4×4 배열로 조합")), qPrintable(Status()));
+    QVERIFY(!Panel()->Btn_HangulSkip->isVisible());
+    Panel()->Edit_HangulText->setText(QStringLiteral("각"));
+    QCOMPARE(GlyphShown(Panel()->View_HangulText->grab().toImage(), 0, 0, 1),
+             Composed(numbered_, 0xAC01));
+  }
+
   void fontsThatFitNoLayoutSaySoAndOfferAChoice_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("glyphs");
@@ -327,7 +372,10 @@ class HangulTest : public QObject, WindowFixture {
     if (named) {
       Load("other.fnt", numbered_);
       WriteBytes(Path("header.fnt"), font);
-      window_->KindResponder = [](int64_t, int) { return 2; };
+      window_->LayoutResponder = [](TLayoutDialog& dialog) {
+        dialog.SetLayout(tesvirk::RawLayout::OfKind(2));
+        return true;
+      };
       window_->OpenNamed({Path("header.fnt")});
     } else {
       Load("header.fnt", font);

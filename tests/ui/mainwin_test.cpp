@@ -130,11 +130,12 @@ class MainWinTest : public QObject, WindowFixture {
   void dialogs() {
     QFileDialog* open = window_->Dial_Open->Dialog();
     QCOMPARE(open->windowTitle(), QStringLiteral("글꼴 불러오기"));
-    // The design's two entries first, then the standard formats.
+    // The design's two entries first, then the standard formats, then any file in a layout
+    // of its own.
     QCOMPARE(open->nameFilters(),
              (QStringList{"1 Byte 글꼴 (*.Fnt)", "2 Byte 글꼴 (*.Fnt)",
                           "PSF 글꼴 (*.psf *.psfu *.psf.gz *.psfu.gz)", "BDF 글꼴 (*.bdf)",
-                          "Unifont hex 글꼴 (*.hex)"}));
+                          "Unifont hex 글꼴 (*.hex)", "다른 배치의 글꼴 (*)"}));
     QCOMPARE(window_->Dial_Open->FilterIndex, 2);
     QVERIFY(open->testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(open->fileMode(), QFileDialog::AnyFile);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,9 @@
 #include "File_io.h"
 #include "Font_formats.h"
 #include "Form_main.h"
+#include "Ui_controls.h"
+#include "Ui_image.h"
+#include "Ui_layout.h"
 #include "Ui_sheet.h"
 #include "ui_test_util.h"
 
@@ -110,9 +114,9 @@ class OpenTest : public QObject, WindowFixture {
     const std::string path = elsewhere ? name.toStdString() : Path(name.toStdString());
     if (!elsewhere) WriteBytes(path, bytes);
     bool kindAsked = false;
-    window_->KindResponder = [&](int64_t, int) {
+    window_->LayoutResponder = [&](TLayoutDialog&) {
       kindAsked = true;
-      return 0;
+      return false;
     };
     if (filter == 0) {
       window_->OpenNamed({path});
@@ -135,30 +139,34 @@ class OpenTest : public QObject, WindowFixture {
     }
   }
 
-  // The window holds the design's two kinds: a smaller font from a standard file sits in their
-  // cells, on the left and centred down with the odd row below; a larger one is refused.
+  // A standard file opens at its own cell, whatever its size: the sheet, the numbers and the
+  // preview take it as it is; the design's two cells still go to the store.
   void fontsOfOtherSizes_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("kind");
-    QTest::newRow("8x14, as VGA text mode") << 8 << 14 << 1;
-    QTest::newRow("6x9") << 6 << 9 << 1;
-    QTest::newRow("12x12 Hangul") << 12 << 12 << 2;
-    QTest::newRow("16x16") << 16 << 16 << 2;
-    QTest::newRow("8x32, taller than the cell") << 8 << 32 << 0;
-    QTest::newRow("24x24, wider than the cell") << 24 << 24 << 0;
+    QTest::addColumn<QSize>("preview");
+    QTest::newRow("8x14, as VGA text mode") << 8 << 14 << 0 << QSize(8, 14);
+    QTest::newRow("6x9") << 6 << 9 << 0 << QSize(6, 9);
+    QTest::newRow("12x12 Hangul") << 12 << 12 << 0 << QSize(12, 12);
+    QTest::newRow("16x16") << 16 << 16 << 2 << QSize(16, 16);
+    QTest::newRow("8x16") << 8 << 16 << 1 << QSize(8, 16);
+    QTest::newRow("8x32, taller than the design's cell") << 8 << 32 << 0 << QSize(8, 32);
+    QTest::newRow("24x24, wider than the design's cell") << 24 << 24 << 0 << QSize(24, 24);
+    QTest::newRow("64x64, scaled down in the preview") << 64 << 64 << 0 << QSize(34, 34);
   }
 
   void fontsOfOtherSizes() {
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(int, kind);
+    QFETCH(QSize, preview);
     Accept(window_->Dial_Open, Path("good.Fnt"), 2);
     window_->Btn_LoadClick(nullptr);
     tesvirk::Font font;
     font.cellWidth = width;
     font.cellHeight = height;
-    font.bits = RandomBytes(static_cast<size_t>(10) * font.GlyphBytes(), 17);
+    font.bits = RandomBytes(static_cast<size_t>(100) * font.GlyphBytes(), 17);
     const size_t rowBytes = static_cast<size_t>(font.RowBytes());
     for (size_t at = rowBytes - 1; at < font.bits.size(); at += rowBytes)
       font.bits[at] &= static_cast<uint8_t>(0xFF00 >> (width - 8 * (rowBytes - 1)));
@@ -168,59 +176,93 @@ class OpenTest : public QObject, WindowFixture {
     WriteBytes(Path("other.psf"), bytes);
     window_->OpenNamed({Path("other.psf")});
 
-    if (kind == 0) {
-      QVERIFY(ToldOf(notices_->seen,
-                     "글꼴의 글자가 8×16이나 16×16 칸에 맞지 않아서 열 수 없습니다.",
-                     Path("other.psf")));
-      QCOMPARE(FontStore.GetCount(), 60);
-      return;
-    }
     QCOMPARE(notices_->seen, Told(""));
     QCOMPARE(FontStore.GetKind(), kind);
     const tesvirk::GlyphView& shown = window_->Sb_Font->Glyphs();
-    QCOMPARE(shown.count, 10);
-    const int top = (16 - height) / 2;
-    for (int64_t n = 0; n < 10; ++n) {
-      Bytes expected(static_cast<size_t>(16 * kind), 0);
-      for (int row = 0; row < height; ++row)
-        std::copy(font.Glyph(n) + row * rowBytes, font.Glyph(n) + (row + 1) * rowBytes,
-                  expected.begin() + (top + row) * kind);
-      QCOMPARE(Bytes(shown.Glyph(n), shown.Glyph(n) + 16 * kind), expected);
+    QCOMPARE(shown.count, 100);
+    QCOMPARE(shown.cellWidth, width);
+    QCOMPARE(shown.cellHeight, height);
+    QCOMPARE(Bytes(shown.bits, shown.bits + font.bits.size()), font.bits);
+    QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("100"));
+    QCOMPARE(window_->Sb_Font->SheetHeight(), int64_t{3} * height);
+    QCOMPARE(QSize(window_->Image_Char->Width(), window_->Image_Char->Height()), preview);
+    QVERIFY(window_->Panel_Char->geometry().bottom() < window_->Panel_Info->height());
+
+    // The glyph under the pointer is framed, its cell the font's; go-to and the stamp work on it.
+    window_->GoToResponder = [] { return QStringLiteral("0x31"); };
+    window_->Menu_GoToClick(nullptr);
+    QCOMPARE(window_->Sb_Font->Marked(), int64_t{49});
+    QCOMPARE(window_->Shape_Box->size(), QSize(width, height));
+    window_->Image_Char->EmptyPicture();
+    window_->Shape_BoxMouseDown(nullptr, Qt::LeftButton, {}, 0, 0);
+    const TBitmap* stamped = window_->Image_Char->Picture().Peek();
+    QVERIFY(stamped != nullptr);
+    int ink = 0;
+    for (int y = 0; y < stamped->Height(); ++y)
+      for (int x = 0; x < stamped->Width(); ++x)
+        ink += stamped->ScanLine(y)[x] == TBitmap::Black;
+    QVERIFY(ink > 0);
+    if (preview == QSize(width, height)) {
+      int bits = 0;
+      for (size_t at = 0; at < font.GlyphBytes(); ++at)
+        bits += std::popcount(font.Glyph(49)[at]);
+      QCOMPARE(ink, bits);
     }
   }
 
-  // A raw file named without the dialog asks its kind, preselected from its size.
-  void rawFileAsksItsKind_data() {
+  // A raw file named without the dialog gets the layout dialog, its best suggestion chosen:
+  // accepted as it stands, that layout opens; the design's whole kinds go to the store, other
+  // cells to the document; left, nothing changes.
+  void rawFileGetsTheLayoutDialog_data() {
     QTest::addColumn<int>("size");
-    QTest::addColumn<int>("suggested");
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("layout");  // the best suggestion
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<int>("count");
-    QTest::newRow("4096: a PC font") << 4096 << 1 << 1 << 256;
-    QTest::newRow("11520: 16x16 jamo") << 11520 << 2 << 2 << 360;
-    QTest::newRow("48: only 16-byte glyphs fit") << 48 << 1 << 1 << 3;
-    QTest::newRow("2 MiB: a 16x16 plane") << (2 << 20) << 2 << 2 << 65536;
-    QTest::newRow("answered against the suggestion") << 4096 << 1 << 2 << 128;
-    QTest::newRow("cancelled") << 4096 << 1 << 0 << 60;
+    QTest::newRow("4096: a PC font") << 4096 << "8x16,offset=0,count=256" << true << 1 << 256;
+    QTest::newRow("11520: 16x16 jamo") << 11520 << "16x16,offset=0,count=360" << true << 2 << 360;
+    QTest::newRow("2048: 8x8") << 2048 << "8x8,offset=0,count=256" << true << 0 << 256;
+    QTest::newRow("3584: 8x14") << 3584 << "8x14,offset=0,count=256" << true << 0 << 256;
+    QTest::newRow("2 MiB of noise, read as it suggests")
+        << (2 << 20) << "8x16,offset=0,count=131072" << true << 1 << 131072;
+    QTest::newRow("left with Escape") << 4096 << "8x16,offset=0,count=256" << false << 2 << 60;
   }
 
-  void rawFileAsksItsKind() {
+  void rawFileGetsTheLayoutDialog() {
     QFETCH(int, size);
-    QFETCH(int, suggested);
-    QFETCH(int, answer);
+    QFETCH(QString, layout);
+    QFETCH(bool, accept);
+    QFETCH(int, kind);
     QFETCH(int, count);
     Accept(window_->Dial_Open, Path("good.Fnt"), 2);
     window_->Btn_LoadClick(nullptr);
-    WriteBytes(Path("raw.Fnt"), RandomBytes(static_cast<size_t>(size), 3));
+    // A PC font's landmarks, so that the content agrees with the size: a blank space, a full
+    // block, and ink elsewhere.
+    Bytes bytes = RandomBytes(static_cast<size_t>(size), 3);
+    const int glyphBytes = size / 256;
+    if (size <= 4096) {
+      std::fill_n(bytes.begin() + 0x20 * glyphBytes, glyphBytes, 0);
+      std::fill_n(bytes.begin() + 0xDB * glyphBytes, glyphBytes, 0xFF);
+    }
+    WriteBytes(Path("raw.Fnt"), bytes);
     int asked = 0;
-    window_->KindResponder = [&](int64_t askedSize, int offered) {
+    QString offered;
+    window_->LayoutResponder = [&](TLayoutDialog& dialog) {
       ++asked;
-      if (askedSize != size || offered != suggested) return -1;
-      return answer;
+      offered = QString::fromStdString(tesvirk::LayoutText(dialog.Layout()));
+      return accept;
     };
     window_->OpenNamed({Path("raw.Fnt")});
     QCOMPARE(asked, 1);
-    QCOMPARE(FontStore.GetCount(), count);
+    QCOMPARE(offered, layout);
     QVERIFY(notices_->seen.empty());
+    QCOMPARE(FontStore.GetKind(), kind);
+    QCOMPARE(window_->Document->Glyphs().count, int64_t{count});
+    QCOMPARE(window_->Panel_FontNumber->text(), QString::number(count));
+    if (!accept) return;
+    QCOMPARE(window_->FontFileName(), Path("raw.Fnt"));
+    QCOMPARE(QString::fromStdString(tesvirk::LayoutText(window_->Document->Origin().layout)),
+             layout);
   }
 
   // A file too large to open is refused, naming it, before its kind is asked, named or
@@ -246,7 +288,7 @@ class OpenTest : public QObject, WindowFixture {
     const std::string path = Path("huge.Fnt");
     QVERIFY(MakeSparse(path, static_cast<off_t>(size)));
     int asked = 0;
-    window_->KindResponder = [&](int64_t, int) { return ++asked, 0; };
+    window_->LayoutResponder = [&](TLayoutDialog&) { return ++asked, false; };
     if (dropped) {
       QMimeData data;
       data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
@@ -264,7 +306,7 @@ class OpenTest : public QObject, WindowFixture {
   }
 
   // A raw file that cannot be read is told so, naming it and the cause, without first asking
-  // what kind of font it holds. Root reads anything, so the open is tried as nobody.
+  // its layout. Root reads anything, so the open is tried as nobody.
   void unreadableIsRefusedBeforeTheQuestion() {
     Accept(window_->Dial_Open, Path("good.Fnt"), 2);
     window_->Btn_LoadClick(nullptr);
@@ -275,7 +317,7 @@ class OpenTest : public QObject, WindowFixture {
     const bool root = ::geteuid() == 0;
     if (root) QCOMPARE(::seteuid(65534), 0);
     int asked = 0;
-    window_->KindResponder = [&](int64_t, int) { return ++asked, 1; };
+    window_->LayoutResponder = [&](TLayoutDialog&) { return ++asked, true; };
     window_->OpenNamed({path});
     if (root) QCOMPARE(::seteuid(0), 0);
     QCOMPARE(asked, 0);
@@ -314,7 +356,7 @@ class OpenTest : public QObject, WindowFixture {
     WriteBytes(Path("b.psf"), FormatBytes(tesvirk::Format::Psf2, 16, 30));
     ::mkfifo(Path("pipe").c_str(), 0600);
     fs::create_directory(Path("folder"));
-    window_->KindResponder = [](int64_t, int) { return 2; };
+    window_->LayoutResponder = [](TLayoutDialog&) { return true; };
 
     QList<QUrl> urls;
     if (what == "font") urls << QUrl::fromLocalFile(QString::fromStdString(Path("b.psf")));

@@ -119,7 +119,7 @@ const BrokenFile kBrokenFiles[] = {
        return Bytes{0x36, 0x04, 0};
      }},
     {"psf1_glyphs_cut.psf", kPsfEntry, [] { return Psf1(0, 16, Bytes(4095, 0)); }},
-    {"psf1_taller_than_16.psf", kPsfEntry, [] { return Psf1(0, 18, Bytes(256 * 18, 0)); }},
+    {"psf1_no_rows.psf", kPsfEntry, [] { return Psf1(0, 0, {}); }},
     {"psf2_header_cut.psf", kPsfEntry,
      [] {
        Bytes bytes = Psf2(1, 8, 16, Bytes(16, 0));
@@ -159,8 +159,8 @@ const BrokenFile kBrokenFiles[] = {
      [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "-8 16 0 -2", 16)})); }},
     {"bdf_bbx_huge.bdf", kBdfEntry,
      [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "4000000 16 0 -2", 16)})); }},
-    {"bdf_glyph_wider_than_16.bdf", kBdfEntry,
-     [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "8 16 12 -2", 16)})); }},
+    {"bdf_glyph_past_64_across.bdf", kBdfEntry,
+     [] { return BytesOf(Bdf("8 16 0 -2", {Char(1, "8 16 60 -2", 16)})); }},
     {"bdf_encoding_past_10FFFF.bdf", kBdfEntry,
      [] { return BytesOf(Bdf("8 16 0 -2", {Char(0x110000, "0 0 0 0", 0)})); }},
     {"bdf_no_glyphs.bdf", kBdfEntry, [] { return BytesOf(Bdf("8 16 0 -2", {})); }},
@@ -283,7 +283,7 @@ TEST_F(BadInputWindowTest, BrokenFilesOnTheCommandLine) {
   const Font font = MakeFont(1, 60, 0, 52);
   ASSERT_NO_FATAL_FAILURE(WritePsf(work_ / "good.psf", font));
   for (const char* name : {"psf2_glyph_count_overflows.psf", "gzip_bomb_129_MiB.psf.gz",
-                           "bdf_glyph_wider_than_16.bdf", "hex_code_past_10FFFF.hex"}) {
+                           "bdf_glyph_past_64_across.bdf", "hex_code_past_10FFFF.hex"}) {
     SCOPED_TRACE(name);
     const auto broken =
         std::find_if(std::begin(kBrokenFiles), std::end(kBrokenFiles),

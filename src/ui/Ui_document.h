@@ -1,0 +1,80 @@
+// The font the window shows, and where it came from: the one model every view reads. Views
+// hear of a new font or of changed glyphs through its signals, never by looking for themselves.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "Font_formats.h"
+#include "Font_value.h"
+#include "Raw_layout.h"
+
+// Where a font came from, as it was when it was opened.
+struct TFontOrigin {
+  // The file, as it was named; empty for no font.
+  std::string file;
+  tesvirk::Format format = tesvirk::Format::Raw;
+  // How the glyphs sit in a raw file; for a standard format, the cell it was read at.
+  tesvirk::RawLayout layout;
+  // What the glyphs do not keep of a PSF, BDF or hex font: its code points and glyph widths
+  // (bits left empty), for writing it out again. Empty for raw.
+  tesvirk::Font codes;
+  // The file's size and modification time when it was opened, so that a save can tell whether
+  // the bytes around the glyphs are still the ones it was opened with. -1: not known.
+  int64_t fileBytes = -1;
+  std::filesystem::file_time_type modified{};
+  // Bytes of a raw file past its last whole glyph.
+  int64_t tailBytes = 0;
+
+  bool IsRaw() const { return format == tesvirk::Format::Raw; }
+  // `file` read as `format` in `layout`, its size and time taken now.
+  static TFontOrigin Of(const std::string& file, tesvirk::Format format,
+                        const tesvirk::RawLayout& layout);
+};
+
+class TFontDocument : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TFontDocument(QObject* parent);
+
+  // The glyphs shown, of any cell size; no bits when no font is held. The memory is the
+  // holder's, and stays until the next Replace has been told to every view.
+  const tesvirk::GlyphView& Glyphs() const { return glyphs_; }
+  bool HasFont() const { return glyphs_.bits != nullptr && glyphs_.count > 0; }
+  const TFontOrigin& Origin() const { return origin_; }
+  // Counts the fonts taken, so that a caller can tell whether one came while it waited.
+  uint64_t Generation() const { return generation_; }
+
+  // The glyphs are the document's own (a font no store holds), not a view of memory elsewhere.
+  bool OwnsFont() const { return !own_.bits.empty(); }
+
+  // Takes a new font, glyphs held elsewhere (an empty view for none), and tells every view,
+  // which take their glyphs from here again before this returns. A font the document owned is
+  // given back once no view shows it any more.
+  tesvirk::Font Replace(const tesvirk::GlyphView& glyphs, TFontOrigin origin);
+  // The same for a font the document keeps itself.
+  tesvirk::Font Hold(tesvirk::Font font, TFontOrigin origin);
+  // The file was written with the font: `origin` (its new size and time) replaces the old one,
+  // the tail told as before. The views are not told: their font has not changed.
+  void KeepOrigin(TFontOrigin origin, int64_t tailBytes) {
+    origin.codes = std::move(origin_.codes);
+    origin.tailBytes = tailBytes;
+    origin_ = std::move(origin);
+  }
+  // Tells the views that glyphs first to first + count - 1 have new bits.
+  void TellChanged(int64_t first, int64_t count);
+
+ signals:
+  void FontReplaced();
+  void GlyphsChanged(int64_t first, int64_t count);
+
+ private:
+  tesvirk::GlyphView glyphs_{nullptr, 0, 8, tesvirk::GlyphRows};
+  TFontOrigin origin_;
+  tesvirk::Font own_;
+  uint64_t generation_ = 0;
+};
