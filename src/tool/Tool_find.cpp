@@ -116,6 +116,10 @@ int RunFind(std::span<const std::string> rawArgs) {
       const std::string path =
           (std::filesystem::path(*sheetDir) / (base + "@" + Hex(hit.layout.offset) + ".png"))
               .string();
+      if (CheckOutputIsNoInput(path, args.operands) != ExitOk) {
+        status = ExitFailure;
+        continue;
+      }
       if (const Problem failed = WriteHitSheet(source, hit, path)) {
         Complain(failed, failed.status == Status::ReadFailed ? file : path);
         status = ExitFailure;

@@ -68,8 +68,11 @@ TEST_F(FindTool, FontFreeFilesPrintNothingAndUnreadableOnesFailAfterTheRest) {
       RunTool({"find", dir / "missing", dir / "text.txt", dir.Path().string(), Bios}, dir);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(Lines(result.out).size(), 3u) << result.out;
-  EXPECT_NE(result.err.find("missing: the file cannot be opened: it does not exist"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("it is not a regular file: it is a folder"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("missing: the file cannot be opened: it does not exist"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("it is not a regular file: it is a folder"), std::string::npos)
+      << result.err;
 
   const ToolResult clean = RunTool({"find", dir / "text.txt"}, dir);
   EXPECT_EQ(clean.status, 0);
@@ -107,6 +110,22 @@ TEST_F(FindTool, SheetsAreNamedAfterFileAndOffsetAndNeverShared) {
     ASSERT_TRUE(image.load(QString::fromStdString(dir / ("sheets/" + name)))) << name;
     EXPECT_EQ(image.width(), 32 * 8) << name;
   }
+}
+
+// A sheet is never written over one of the files looked into, even when it bears the sheet's name.
+TEST_F(FindTool, ASheetNamedAsAnInputIsRefusedAndTheInputKept) {
+  fs::copy_file(Bios, dir / "rom.bin");
+  fs::create_symlink("rom.bin", dir / "rom.bin@0x73c0.png");
+  const Bytes before = ReadBytes(dir / "rom.bin");
+  const ToolResult result = RunTool({"find", "--sheet", ".", "rom.bin"}, dir);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("rom.bin@0x73c0.png: is the same file as the input rom.bin"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(ReadBytes(dir / "rom.bin"), before);
+  // The other two sets still get their sheets.
+  EXPECT_TRUE(fs::is_regular_file(dir / "rom.bin@0x83c0.png"));
+  EXPECT_TRUE(fs::is_regular_file(dir / "rom.bin@0x91c0.png"));
 }
 
 }  // namespace
