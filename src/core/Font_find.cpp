@@ -204,6 +204,33 @@ struct Slots {
   }
 };
 
+// The next stretch of glyphs from slot `k` on: from its first glyph that is a font's to its
+// last one before four that are not (blank glyphs neither end nor count in it). `k` is left
+// past the stretch; `start` equals it when none was left.
+struct Stretch {
+  size_t start;
+  size_t lastGood;
+};
+Stretch NextStretch(const Slots& slots, size_t& k) {
+  const size_t n = slots.count;
+  while (k < n && (slots.blank[k] || slots.Sum(Bad, k, k + 1) != 0))
+    ++k;
+  Stretch stretch{k, k};
+  size_t bad = 0;
+  while (k < n && bad < 4) {
+    if (!slots.blank[k]) {
+      if (slots.Sum(Bad, k, k + 1) == 0) {
+        bad = 0;
+        stretch.lastGood = k;
+      } else {
+        ++bad;
+      }
+    }
+    ++k;
+  }
+  return stretch;
+}
+
 // Glyphs one byte wide, stored in rows, share everything but where one glyph ends: running totals
 // over the piece's bytes, taken once, measure every height and phase without decoding a glyph.
 struct ByteSums {
@@ -812,23 +839,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
   // Stretches of glyphs between runs of four that are not a font's, trimmed to their ink.
   size_t k = 0;
   while (k < n) {
-    while (k < n && (slots.blank[k] || slots.Sum(Bad, k, k + 1) != 0))
-      ++k;
-    const size_t start = k;
-    size_t lastGood = k, bad = 0;
-    while (k < n && bad < 4) {
-      if (slots.blank[k]) {
-        ++k;
-        continue;
-      }
-      if (slots.Sum(Bad, k, k + 1) == 0) {
-        bad = 0;
-        lastGood = k;
-      } else {
-        ++bad;
-      }
-      ++k;
-    }
+    const auto [start, lastGood] = NextStretch(slots, k);
     const size_t count = lastGood + 1 - start;
     if (k > start && count >= static_cast<size_t>(family.minCount) / 2 &&
         (family.maxCount == 0 || count <= static_cast<size_t>(family.maxCount))) {
@@ -974,21 +985,7 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
     MeasureSlots(family, data, bytes, phase, byteSums, slots);
     const size_t n = slots.count;
     for (size_t k = 0; k < n;) {
-      while (k < n && (slots.blank[k] || slots.Sum(Bad, k, k + 1) != 0))
-        ++k;
-      const size_t start = k;
-      size_t lastGood = k, bad = 0;
-      while (k < n && bad < 4) {
-        if (!slots.blank[k]) {
-          if (slots.Sum(Bad, k, k + 1) == 0) {
-            bad = 0;
-            lastGood = k;
-          } else {
-            ++bad;
-          }
-        }
-        ++k;
-      }
+      const auto [start, lastGood] = NextStretch(slots, k);
       const size_t count = lastGood + 1 - start;
       if (k > start && count >= static_cast<size_t>(family.minCount) / 2) {
         bool lsb = false;
