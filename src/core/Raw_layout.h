@@ -33,6 +33,10 @@ struct RawLayout {
                 : static_cast<size_t>(height) * static_cast<size_t>((width + 7) / 8);
   }
   int64_t Stride() const { return stride != 0 ? stride : static_cast<int64_t>(GlyphBytes()); }
+  // Where the last glyph of a fitted layout ends in its file; what follows is the tail.
+  int64_t End() const {
+    return offset + (count - 1) * Stride() + static_cast<int64_t>(GlyphBytes());
+  }
   // True when the file's glyph bytes are the font value's bytes as they stand, so a view can
   // show them in place.
   bool IsPlain() const {

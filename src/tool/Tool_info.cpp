@@ -84,12 +84,6 @@ std::string ScoreText(double score) {
   return text;
 }
 
-// The bytes after a fitted layout's last glyph.
-int64_t TailOf(const RawLayout& layout, int64_t size) {
-  return size - layout.offset - (layout.count - 1) * layout.Stride() -
-         static_cast<int64_t>(layout.GlyphBytes());
-}
-
 std::string CodeText(uint32_t code) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", code);
@@ -170,7 +164,7 @@ void PrintText(const Facts& facts) {
   }
   if (const std::optional<RawLayout>& raw = facts.raw) {
     const std::string glyphs = std::to_string(raw->count);
-    const std::string tail = std::to_string(TailOf(*raw, size));
+    const std::string tail = std::to_string(size - raw->End());
     out += "  " + LayoutText(*raw) + ": " +
            (korean ? "글자 " + glyphs + "개, 남는 바이트 " + tail
                    : glyphs + " glyphs, " + tail + " tail bytes") +
@@ -225,7 +219,7 @@ void PrintJson(const Facts& facts) {
            ",\"width\":" + std::to_string(raw->width) +
            ",\"height\":" + std::to_string(raw->height) +
            ",\"count\":" + std::to_string(raw->count) +
-           ",\"tail\":" + std::to_string(TailOf(*raw, size)) + "}";
+           ",\"tail\":" + std::to_string(size - raw->End()) + "}";
   }
   out += "}\n";
   std::fputs(out.c_str(), stdout);

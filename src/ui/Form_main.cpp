@@ -54,6 +54,43 @@ TMainWin* MainWin = nullptr;
 
 namespace {
 
+// Tells why a font could not be opened from `path`: the design's notice for the kind of failure
+// first, then the file and the cause.
+void TellOpenFailure(const tesvirk::Problem& problem, const std::string& path) {
+  using tesvirk::Status;
+  const char* lead = notice::WrongFormat;
+  switch (problem.status) {
+    case Status::CannotOpen:
+    case Status::NotAFile:
+    case Status::ReadFailed:
+      lead = notice::CannotOpen;
+      break;
+    case Status::TooLarge:
+    case Status::TooManyGlyphs:
+      lead = notice::TooLarge;
+      break;
+    case Status::OutOfMemory:
+      lead = notice::OutOfMemory;
+      break;
+    case Status::FileChanged:
+      lead = notice::NotReadToEnd;
+      break;
+    case Status::EmptyFont:
+      lead = notice::NoWholeGlyph;
+      break;
+    case Status::BadGlyph:
+      lead = "글꼴의 글자가 64×64 칸에 맞지 않아서 열 수 없습니다.";
+      break;
+    case Status::LayoutDoesNotFit:
+      lead = problem.about == tesvirk::Detail::LayoutEmptyFile ? notice::NoWholeGlyph
+                                                               : "이 배치는 파일에 맞지 않습니다.";
+      break;
+    default:
+      break;
+  }
+  ShowNotice(notice::Caption, "%s", tesvirk::KoreanNotice(problem, lead, path).c_str());
+}
+
 constexpr int ClientWidth = 792;
 constexpr int ClientHeight = 553;
 constexpr int NumberPanelWidth = 61;
@@ -638,11 +675,7 @@ std::optional<tesvirk::RawLayout> TMainWin::AskLayout(const std::string& path,
   }
   if (fd >= 0) ::close(fd);
   if (problem) {
-    const char* lead = problem.status == tesvirk::Status::LayoutDoesNotFit ? notice::NoWholeGlyph
-                       : problem.status == tesvirk::Status::TooLarge       ? notice::TooLarge
-                       : problem.status == tesvirk::Status::OutOfMemory    ? notice::OutOfMemory
-                                                                           : notice::CannotOpen;
-    ShowNotice(notice::Caption, "%s", tesvirk::KoreanNotice(problem, lead, path).c_str());
+    TellOpenFailure(problem, path);
     return std::nullopt;
   }
   std::optional<tesvirk::RawLayout> chosen;
@@ -666,20 +699,13 @@ bool TMainWin::OpenLayout(const std::string& path, const tesvirk::RawLayout& lay
   if (!problem) problem = tesvirk::ReadRawLayout(bytes, fitted, font);
   if (problem) {
     problem.file = path;
-    const char* lead = problem.status == tesvirk::Status::LayoutDoesNotFit
-                           ? "이 배치는 파일에 맞지 않습니다."
-                       : problem.status == tesvirk::Status::OutOfMemory ? notice::OutOfMemory
-                       : problem.status == tesvirk::Status::TooLarge    ? notice::TooLarge
-                                                                        : notice::CannotOpen;
-    ShowNotice(notice::Caption, "%s", tesvirk::KoreanNotice(problem, lead, path).c_str());
+    TellOpenFailure(problem, path);
     return false;
   }
   origin.format = tesvirk::Format::Raw;
   origin.layout = fitted;
   origin.fileBytes = static_cast<int64_t>(bytes.size());
-  origin.tailBytes =
-      static_cast<int64_t>(bytes.size()) - (fitted.offset + (fitted.count - 1) * fitted.Stride() +
-                                            static_cast<int64_t>(fitted.GlyphBytes()));
+  origin.tailBytes = static_cast<int64_t>(bytes.size()) - fitted.End();
   goneFont_ = Document->Hold(std::move(font), origin);
   FontStore.Clear();
   return true;
@@ -704,32 +730,7 @@ bool TMainWin::OpenStandard(const std::string& path, TFontOrigin& origin) {
   if (!problem && (font.Count() <= 0 || font.Count() > INT32_MAX / 32))
     problem.status = font.Count() <= 0 ? tesvirk::Status::EmptyFont : tesvirk::Status::TooLarge;
   if (problem) {
-    const char* text = notice::WrongFormat;
-    switch (problem.status) {
-      case tesvirk::Status::CannotOpen:
-      case tesvirk::Status::NotAFile:
-      case tesvirk::Status::ReadFailed:
-        text = notice::CannotOpen;
-        break;
-      case tesvirk::Status::TooLarge:
-        text = notice::TooLarge;
-        break;
-      case tesvirk::Status::OutOfMemory:
-        text = notice::OutOfMemory;
-        break;
-      case tesvirk::Status::BadGlyph:
-        text = "글꼴의 글자가 64×64 칸에 맞지 않아서 열 수 없습니다.";
-        break;
-      case tesvirk::Status::EmptyFont:
-        text = "파일에 온전한 글꼴이 하나도 없습니다.";
-        break;
-      case tesvirk::Status::FileChanged:
-        text = notice::NotReadToEnd;
-        break;
-      default:
-        break;
-    }
-    ShowNotice(notice::Caption, "%s", tesvirk::KoreanNotice(problem, text, path).c_str());
+    TellOpenFailure(problem, path);
     return false;
   }
   // Told before the store takes the glyphs, as the views hear of them while it does.

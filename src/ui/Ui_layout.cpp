@@ -208,8 +208,7 @@ void TLayoutDialog::Update() {
   }
   Sb_Preview->SetGlyphs(fits_ ? tesvirk::GlyphView::Of(preview_) : tesvirk::GlyphView{});
   if (fits_) {
-    const int64_t end =
-        fitted_.offset + (fitted_.count - 1) * fitted_.Stride() + int64_t(fitted_.GlyphBytes());
+    const int64_t end = fitted_.End();
     QString text = QStringLiteral("글꼴 %1개 · 앞 %2바이트 · 뒤 %3바이트")
                        .arg(fitted_.count)
                        .arg(fitted_.offset)
