@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUndoStack>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
@@ -269,6 +270,8 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Menu_Load->setShortcut(QKeySequence::Open);
   Menu_Save->setShortcut(QKeySequence::Save);
   Menu_Exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  N3 = MainMenu1->addMenu(QStringLiteral("편집"));
+  N3->setObjectName(QStringLiteral("N3"));
   N2 = MainMenu1->addMenu(QStringLiteral("기능"));
   N2->setObjectName(QStringLiteral("N2"));
   Menu_ZoomIn = AddCommand(N2, QStringLiteral("Menu_ZoomIn"), QStringLiteral("확대"),
@@ -338,6 +341,32 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Timer_Read->setInterval(0);
 
   Document = new TFontDocument(this);
+  // Nothing writes to a font until all of it is the program's own.
+  Document->SetReadIn([this] { return ReadFontIn(); });
+  QUndoStack* history = Document->History();
+  Menu_Undo = AddCommand(N3, QStringLiteral("Menu_Undo"), QStringLiteral("실행 취소"),
+                         QKeySequence::Undo, nullptr);
+  Menu_Redo = AddCommand(N3, QStringLiteral("Menu_Redo"), QStringLiteral("다시 실행"),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), nullptr);
+  Menu_Redo->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  N3->addSeparator();
+  // The items name the step they take back or take again.
+  const auto name = [history, this] {
+    Menu_Undo->setEnabled(history->canUndo());
+    Menu_Undo->setText(history->canUndo() ? QStringLiteral("실행 취소: ") + history->undoText()
+                                          : QStringLiteral("실행 취소"));
+    Menu_Redo->setEnabled(history->canRedo());
+    Menu_Redo->setText(history->canRedo() ? QStringLiteral("다시 실행: ") + history->redoText()
+                                          : QStringLiteral("다시 실행"));
+  };
+  connect(history, &QUndoStack::indexChanged, this, name);
+  connect(history, &QUndoStack::cleanChanged, this, name);
+  name();
+  connect(Menu_Undo, &QAction::triggered, this,
+          [history] { Shielded([history] { history->undo(); }); });
+  connect(Menu_Redo, &QAction::triggered, this,
+          [history] { Shielded([history] { history->redo(); }); });
   connect(Document, &TFontDocument::FontReplaced, this,
           [this] { Shielded([this] { FontReplaced(); }); });
   connect(Document, &TFontDocument::GlyphsChanged, this,
@@ -399,7 +428,7 @@ QAction* TMainWin::AddCommand(QMenu* menu, const QString& name, const QString& c
   QAction* action = menu->addAction(caption);
   action->setObjectName(name);
   action->setShortcut(shortcut);
-  Wire(action, &QAction::triggered, handler);
+  if (handler != nullptr) Wire(action, &QAction::triggered, handler);
   return action;
 }
 

@@ -46,6 +46,10 @@ class TMainWin : public QMainWindow {
   QMenu* N1;
   // "기능": the window's functions beyond the file commands.
   QMenu* N2;
+  // "편집": undo, redo and the commands that change glyphs.
+  QMenu* N3;
+  QAction* Menu_Undo;
+  QAction* Menu_Redo;
   QAction* Menu_Load;
   QAction* Menu_Save;
   QAction* Menu_Exit;

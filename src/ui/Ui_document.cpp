@@ -1,8 +1,38 @@
 #include "Ui_document.h"
 
+#include <QUndoStack>
 #include <algorithm>
 #include <system_error>
 #include <utility>
+
+namespace {
+
+// One edit that keeps the glyph count: its bytes from before, swapped in and out.
+class TGlyphEdit : public QUndoCommand {
+ public:
+  TGlyphEdit(TFontDocument* document, const QString& name, tesvirk::GlyphChange change)
+      : QUndoCommand(name), document_(document), change_(std::move(change)) {}
+
+  void undo() override { Swap(); }
+  void redo() override {
+    // Pushed after it was made: the first redo finds it done.
+    if (!std::exchange(done_, false)) Swap();
+  }
+
+ private:
+  void Swap() {
+    const tesvirk::GlyphSpan glyphs = document_->Writable();
+    if (glyphs.bits == nullptr) return;
+    tesvirk::SwapChange(glyphs, change_);
+    document_->TellChanged(change_.glyphs.first, change_.glyphs.count);
+  }
+
+  TFontDocument* document_;
+  tesvirk::GlyphChange change_;
+  bool done_ = true;
+};
+
+}  // namespace
 
 TFontOrigin TFontOrigin::Of(const std::string& file, tesvirk::Format format,
                             const tesvirk::RawLayout& layout) {
@@ -18,8 +48,10 @@ TFontOrigin TFontOrigin::Of(const std::string& file, tesvirk::Format format,
   return origin;
 }
 
-TFontDocument::TFontDocument(QObject* parent) : QObject(parent) {
+TFontDocument::TFontDocument(QObject* parent) : QObject(parent), history_(new QUndoStack(this)) {
   setObjectName(QStringLiteral("Document"));
+  connect(history_, &QUndoStack::cleanChanged, this,
+          [this](bool clean) { emit ModifiedChanged(!clean); });
 }
 
 tesvirk::Font TFontDocument::Replace(const tesvirk::GlyphView& glyphs, TFontOrigin origin) {
@@ -30,6 +62,7 @@ tesvirk::Font TFontDocument::Replace(const tesvirk::GlyphView& glyphs, TFontOrig
                 : tesvirk::GlyphView{nullptr, 0, glyphs.cellWidth, glyphs.cellHeight};
   origin_ = std::move(origin);
   ++generation_;
+  history_->clear();
   emit FontReplaced();
   return gone;
 }
@@ -40,6 +73,7 @@ tesvirk::Font TFontDocument::Hold(tesvirk::Font font, TFontOrigin origin) {
                               : tesvirk::GlyphView::Of(own_);
   origin_ = std::move(origin);
   ++generation_;
+  history_->clear();
   emit FontReplaced();
   return gone;
 }
@@ -47,4 +81,31 @@ tesvirk::Font TFontDocument::Hold(tesvirk::Font font, TFontOrigin origin) {
 void TFontDocument::TellChanged(int64_t first, int64_t count) {
   if (!HasFont() || first < 0 || count <= 0 || first >= glyphs_.count) return;
   emit GlyphsChanged(first, std::min(count, glyphs_.count - first));
+}
+
+tesvirk::GlyphSpan TFontDocument::Writable() {
+  if (!HasFont() || (readIn_ && !readIn_()) || !HasFont()) return {};
+  // Once read in, the glyphs are the program's own: the store's copy, or the document's.
+  auto* bits = OwnsFont() ? own_.bits.data() : const_cast<uint8_t*>(glyphs_.bits);
+  // A standard format's widths are kept with its code points.
+  const std::vector<uint8_t>& widths =
+      origin_.codes.widths.empty() ? own_.widths : origin_.codes.widths;
+  const bool proportional = static_cast<int64_t>(widths.size()) == glyphs_.count;
+  return {bits, glyphs_.count, glyphs_.cellWidth, glyphs_.cellHeight,
+          proportional ? widths.data() : nullptr};
+}
+
+void TFontDocument::Push(const QString& name, tesvirk::GlyphChange change) {
+  if (change.Empty()) return;
+  const tesvirk::GlyphRange touched = change.glyphs;
+  history_->push(new TGlyphEdit(this, name, std::move(change)));
+  TellChanged(touched.first, touched.count);
+}
+
+bool TFontDocument::IsModified() const {
+  return !history_->isClean();
+}
+
+void TFontDocument::MarkSaved() {
+  history_->setClean();
 }

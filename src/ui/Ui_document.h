@@ -5,12 +5,16 @@
 #include <QObject>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 
 #include "Font_formats.h"
 #include "Font_value.h"
+#include "Glyph_edit.h"
 #include "Raw_layout.h"
+
+class QUndoStack;
 
 // Where a font came from, as it was when it was opened.
 struct TFontOrigin {
@@ -68,13 +72,33 @@ class TFontDocument : public QObject {
   // Tells the views that glyphs first to first + count - 1 have new bits.
   void TellChanged(int64_t first, int64_t count);
 
+  // Every edit of the font held, to undo and redo; it starts anew with each font.
+  QUndoStack* History() const { return history_; }
+  // How the window reads in the rest of a font still coming in, before anything writes to it.
+  void SetReadIn(std::function<bool()> readIn) { readIn_ = std::move(readIn); }
+  // The glyphs as an edit may write them: the program's own memory, wholly read. No bits when no
+  // font is held or the rest could not be read (the window has said why).
+  tesvirk::GlyphSpan Writable();
+  // Records an edit already made to Writable()'s glyphs as one step of the history named `name`
+  // (what the 편집 menu shows after "실행 취소: "), and tells the views of the glyphs it touched.
+  // An empty change records nothing.
+  void Push(const QString& name, tesvirk::GlyphChange change);
+  // The font differs from the one opened or last saved.
+  bool IsModified() const;
+  // The font held is now what its file holds.
+  void MarkSaved();
+
  signals:
   void FontReplaced();
   void GlyphsChanged(int64_t first, int64_t count);
+  // The font has come to differ from its file, or to agree with it again.
+  void ModifiedChanged(bool modified);
 
  private:
   tesvirk::GlyphView glyphs_{nullptr, 0, 8, tesvirk::GlyphRows};
   TFontOrigin origin_;
   tesvirk::Font own_;
   uint64_t generation_ = 0;
+  QUndoStack* history_;
+  std::function<bool()> readIn_;
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QUndoStack>
 
 #include <filesystem>
 
@@ -142,6 +143,44 @@ class DocumentTest : public QObject, WindowFixture {
     QCOMPARE(Bytes(shown.bits, shown.bits + glyphs.size()), glyphs);
     QCOMPARE(window_->FontFileName(), Path("vga.psf"));
     QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("300"));
+  }
+
+  // An edit is one step of the font's history: undone and redone byte for byte, told to the
+  // views each way, named in the 편집 menu, and gone with the font it was made on.
+  void editIsOneStepOfTheFontsHistory() {
+    Accept(window_->Dial_Open, Path("good.Fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    TFontDocument* document = window_->Document;
+    const Bytes before(document->Glyphs().bits, document->Glyphs().bits + good_.size() - 5);
+    QSignalSpy changed(document, &TFontDocument::GlyphsChanged);
+    QSignalSpy modified(document, &TFontDocument::ModifiedChanged);
+    const tesvirk::GlyphSpan glyphs = document->Writable();
+    QVERIFY(glyphs.bits != nullptr);
+    tesvirk::GlyphChange change = tesvirk::KeepGlyphs(glyphs, {7, 2});
+    glyphs.Glyph(7)[0] ^= 0x80;
+    glyphs.Glyph(8)[31] ^= 0x01;
+    const Bytes after(glyphs.bits, glyphs.bits + before.size());
+    document->Push(QStringLiteral("연필"), std::move(change));
+    QVERIFY(document->IsModified());
+    QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 연필"));
+    QVERIFY(!window_->Menu_Redo->isEnabled());
+    window_->Menu_Undo->trigger();
+    QCOMPARE(Bytes(document->Glyphs().bits, document->Glyphs().bits + before.size()), before);
+    QVERIFY(!document->IsModified());
+    QCOMPARE(window_->Menu_Redo->text(), QStringLiteral("다시 실행: 연필"));
+    window_->Menu_Redo->trigger();
+    QCOMPARE(Bytes(document->Glyphs().bits, document->Glyphs().bits + before.size()), after);
+    QCOMPARE(changed.count(), 3);
+    for (const QList<QVariant>& told : changed) {
+      QCOMPARE(told.at(0).toLongLong(), 7);
+      QCOMPARE(told.at(1).toLongLong(), 2);
+    }
+    QCOMPARE(modified.count(), 3);
+    Accept(window_->Dial_Open, Path("good.Fnt"), 1);
+    window_->Btn_LoadClick(nullptr);
+    QVERIFY(!document->History()->canUndo());
+    QVERIFY(!document->IsModified());
+    QVERIFY(!window_->Menu_Undo->isEnabled());
   }
 
  private:

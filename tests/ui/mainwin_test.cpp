@@ -89,10 +89,13 @@ class MainWinTest : public QObject, WindowFixture {
     QCOMPARE(window_->Label2->pos(), QPoint(172, 16));
 
     const QList<QAction*> bar = window_->MainMenu1->actions();
-    QCOMPARE(bar.size(), 2);
+    // 편집 stands between the design's two menus.
+    QCOMPARE(bar.size(), 3);
     QCOMPARE(bar[0]->text(), QStringLiteral("파일"));
-    QCOMPARE(bar[1]->text(), QStringLiteral("기능"));
-    QVERIFY(bar[1]->menu() == window_->N2);
+    QCOMPARE(bar[1]->text(), QStringLiteral("편집"));
+    QVERIFY(bar[1]->menu() == window_->N3);
+    QCOMPARE(bar[2]->text(), QStringLiteral("기능"));
+    QVERIFY(bar[2]->menu() == window_->N2);
     QStringList items;
     QStringList keys;
     for (QAction* item : window_->N1->actions()) {
@@ -101,9 +104,9 @@ class MainWinTest : public QObject, WindowFixture {
     }
     QCOMPARE(items, (QStringList{"불러오기", "저장하기", "끝내기"}));
     QCOMPARE(keys, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Q"}));
-    QVERIFY(bar[1]->menu() != nullptr);
-    for (QAction* item : bar[1]->menu()->actions())
-      QVERIFY2(!item->objectName().isEmpty(), qPrintable(item->text()));
+    for (const QMenu* menu : {window_->N3, window_->N2})
+      for (QAction* item : menu->actions())
+        QVERIFY2(item->isSeparator() || !item->objectName().isEmpty(), qPrintable(item->text()));
 
     const std::pair<QToolButton*, const char*> buttons[] = {{window_->Btn_Load, "불러오기"},
                                                             {window_->Btn_Save, "저장하기"},
