@@ -421,6 +421,8 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
 
 TMainWin::~TMainWin() {
   SetGlyphsWatcher(nullptr);
+  // The history empties itself as it goes, after the menu items it would name.
+  QObject::disconnect(Document->History(), nullptr, this, nullptr);
 }
 
 QAction* TMainWin::AddCommand(QMenu* menu, const QString& name, const QString& caption,
@@ -672,6 +674,12 @@ void TMainWin::Menu_ReopenClick(QObject*) {
     Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
     ShowNumbers();
   }
+}
+
+tesvirk::GlyphSet TMainWin::ChosenGlyphs() const {
+  const int64_t framed = Sb_Font->Marked();
+  if (!Document->HasFont() || framed < 0 || framed >= Document->Glyphs().count) return {};
+  return {{framed, 1}};
 }
 
 void TMainWin::Menu_LoadClick(QObject*) {

@@ -116,6 +116,9 @@ class TMainWin : public QMainWindow {
   // Opens `path` as a load does: kind `filterIndex` of the open dialog (1 and 2 raw, 3 to 5 a
   // standard format, OtherLayoutEntry any layout), or 0 to go by the name and the content,
   // asking the layout of a raw file. True when the font is held.
+  // The glyphs a command of the 편집 menu acts on: those chosen on the sheet, or else the one
+  // framed; none without a font.
+  tesvirk::GlyphSet ChosenGlyphs() const;
   bool OpenFont(const std::string& path, int filterIndex);
   // The file the held font was read from, however it was opened; empty before any.
   const std::string& FontFileName() const { return Document->Origin().file; }

@@ -34,6 +34,35 @@ class TGlyphEdit : public QUndoCommand {
 
 }  // namespace
 
+// New code points and widths for the font: the old ones swapped in and out whole, as code
+// changes are few and a font's table is small beside its glyphs.
+class TCodesEdit : public QUndoCommand {
+ public:
+  TCodesEdit(TFontDocument* document, const QString& name, std::vector<tesvirk::Mapping> unicode,
+             std::vector<uint8_t> widths, tesvirk::GlyphRange touched)
+      : QUndoCommand(name),
+        document_(document),
+        unicode_(std::move(unicode)),
+        widths_(std::move(widths)),
+        touched_(touched) {}
+
+  void undo() override { Swap(); }
+  void redo() override { Swap(); }
+
+ private:
+  void Swap() {
+    tesvirk::Font& codes = document_->origin_.codes;
+    std::swap(codes.unicode, unicode_);
+    std::swap(codes.widths, widths_);
+    document_->TellChanged(touched_.first, touched_.count);
+  }
+
+  TFontDocument* document_;
+  std::vector<tesvirk::Mapping> unicode_;
+  std::vector<uint8_t> widths_;
+  tesvirk::GlyphRange touched_;
+};
+
 TFontOrigin TFontOrigin::Of(const std::string& file, tesvirk::Format format,
                             const tesvirk::RawLayout& layout) {
   TFontOrigin origin;
@@ -100,6 +129,12 @@ void TFontDocument::Push(const QString& name, tesvirk::GlyphChange change) {
   const tesvirk::GlyphRange touched = change.glyphs;
   history_->push(new TGlyphEdit(this, name, std::move(change)));
   TellChanged(touched.first, touched.count);
+}
+
+void TFontDocument::PushCodes(const QString& name, std::vector<tesvirk::Mapping> unicode,
+                              std::vector<uint8_t> widths, tesvirk::GlyphRange touched) {
+  if (!HasFont()) return;
+  history_->push(new TCodesEdit(this, name, std::move(unicode), std::move(widths), touched));
 }
 
 bool TFontDocument::IsModified() const {

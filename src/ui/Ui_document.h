@@ -83,6 +83,10 @@ class TFontDocument : public QObject {
   // (what the 편집 menu shows after "실행 취소: "), and tells the views of the glyphs it touched.
   // An empty change records nothing.
   void Push(const QString& name, tesvirk::GlyphChange change);
+  // Records new code points and glyph widths (as Origin().codes holds them) as one step named
+  // `name`, the old ones kept for undo; `touched` the glyphs whose code or width changed.
+  void PushCodes(const QString& name, std::vector<tesvirk::Mapping> unicode,
+                 std::vector<uint8_t> widths, tesvirk::GlyphRange touched);
   // The font differs from the one opened or last saved.
   bool IsModified() const;
   // The font held is now what its file holds.
@@ -95,6 +99,8 @@ class TFontDocument : public QObject {
   void ModifiedChanged(bool modified);
 
  private:
+  friend class TCodesEdit;
+
   tesvirk::GlyphView glyphs_{nullptr, 0, 8, tesvirk::GlyphRows};
   TFontOrigin origin_;
   tesvirk::Font own_;

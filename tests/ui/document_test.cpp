@@ -183,6 +183,24 @@ class DocumentTest : public QObject, WindowFixture {
     QVERIFY(!window_->Menu_Undo->isEnabled());
   }
 
+  // New code points are a step too; undone, the font's own come back.
+  void codePointsAreOneStep() {
+    WriteBytes(Path("a.psf"), PsfBytes(8, 14, 4));
+    window_->OpenNamed({Path("a.psf")});
+    TFontDocument* document = window_->Document;
+    const std::vector<tesvirk::Mapping> own = document->Origin().codes.unicode;
+    std::vector<tesvirk::Mapping> changed = own;
+    changed.push_back({0x41, 2});
+    QSignalSpy told(document, &TFontDocument::GlyphsChanged);
+    document->PushCodes(QStringLiteral("코드"), changed, {}, {2, 1});
+    QCOMPARE(document->Origin().codes.unicode, changed);
+    QVERIFY(document->IsModified());
+    document->History()->undo();
+    QCOMPARE(document->Origin().codes.unicode, own);
+    QCOMPARE(told.count(), 2);
+    QVERIFY(!document->IsModified());
+  }
+
  private:
   static Bytes PsfBytes(int width, int height, int count) {
     tesvirk::Font font;
