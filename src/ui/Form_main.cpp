@@ -332,6 +332,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
                      QStringLiteral("글꼴 번호"));
   Label_Tail = MakeLabel(Panel_Info, QStringLiteral("Label_Tail"), QRect(312, 16, 0, 13), {});
   Label_Layout = MakeLabel(Panel_Info, QStringLiteral("Label_Layout"), QRect(312, 16, 0, 13), {});
+  Label_Status = MakeLabel(Panel_BtnBox, QStringLiteral("Label_Status"), QRect(128, 14, 0, 13), {});
 
   Timer_Read = new QTimer(this);
   Timer_Read->setObjectName(QStringLiteral("Timer_Read"));
@@ -473,6 +474,7 @@ void TMainWin::ShowHeldFont(TFontOrigin origin) {
 
 void TMainWin::FontReplaced() {
   keepAsked_ = false;
+  Label_Status->clear();
   Sb_Font->SetGlyphs(Document->Glyphs());
   FormResize(nullptr);
   if (Document->HasFont()) ShowFontDetails();
@@ -657,6 +659,7 @@ void TMainWin::Menu_LoadClick(QObject*) {
 
 std::optional<tesvirk::RawLayout> TMainWin::AskLayout(const std::string& path,
                                                       const tesvirk::RawLayout* initial) {
+  Label_Status->clear();
   int fd = -1;
   int64_t size = 0;
   tesvirk::Problem problem = tesvirk::OpenRegularFile(path, fd, size);
@@ -687,6 +690,12 @@ std::optional<tesvirk::RawLayout> TMainWin::AskLayout(const std::string& path,
     const bool accepted =
         LayoutResponder ? LayoutResponder(dialog) : dialog.exec() == QDialog::Accepted;
     if (accepted && dialog.Fits()) chosen = dialog.Layout();
+  }
+  // Left by the user's own choice: said where it stays in view, with no box to close.
+  if (!chosen) {
+    Label_Status->setText(QStringLiteral("%1: 배치를 고르지 않아 열지 않았습니다.")
+                              .arg(QFile::decodeName(path.c_str()).section('/', -1)));
+    Label_Status->adjustSize();
   }
   tesvirk::UnmapFile(bytes, static_cast<size_t>(size));
   return chosen;

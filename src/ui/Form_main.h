@@ -81,6 +81,9 @@ class TMainWin : public QMainWindow {
   QLabel* Label_Tail;
   // The open font's layout in its text form, and the file offset of the glyph framed.
   QLabel* Label_Layout;
+  // What the window says without a notice box, right of the buttons: a file left unopened by
+  // the user's own choice. Emptied when another font is opened.
+  QLabel* Label_Status;
   // Takes in the rest of a large font, shown before it was read, a step at a time between
   // events, so that the window answers meanwhile.
   QTimer* Timer_Read;

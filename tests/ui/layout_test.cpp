@@ -206,6 +206,11 @@ class LayoutTest : public QObject, WindowFixture {
     QCOMPARE(offered, QStringLiteral("8x16,offset=0,count=256"));
     QVERIFY(notices_->seen.empty());
     QCOMPARE(window_->Document->Glyphs().count, int64_t{count});
+    // Left with Escape, the window says so where it stays in view, with no box to close.
+    QCOMPARE(window_->Label_Status->text(),
+             key == Qt::Key_Escape ? QStringLiteral("pc.bin: 배치를 고르지 않아 열지 않았습니다.")
+                                   : QString());
+    QVERIFY(window_->Label_Status->isVisible());
   }
 
   // A dropped file of no bytes is told, naming it, before any dialog; the font open stays.
