@@ -1130,15 +1130,11 @@ void TMainWin::SaveInPlace(const std::string& path) {
     keepAsked_ = true;
   }
   BusyCursor busy;
-  std::vector<uint8_t> original;
-  tesvirk::Problem problem = tesvirk::ReadFileBytes(path, original);
-  if (!problem && static_cast<int64_t>(original.size()) != origin.fileBytes) {
-    problem.status = tesvirk::Status::FileChanged;
-    problem.file = path;
-  }
-  std::vector<uint8_t> bytes;
-  if (!problem) problem = tesvirk::WriteRawLayout(HeldFont(), layout, original, bytes);
-  if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
+  const tesvirk::Font font = HeldFont();
+  const tesvirk::Problem problem =
+      tesvirk::ReplaceFileWith(path, [&](const tesvirk::ByteSink& sink) {
+        return tesvirk::WriteRawLayoutOver(font, layout, path, origin.fileBytes, sink);
+      });
   if (problem) {
     TellWriteProblem(problem, path);
     return;

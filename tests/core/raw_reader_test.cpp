@@ -127,3 +127,53 @@ TEST(RawLayoutReader, RefusesWhatItCannotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over its own file a font's bytes go out as the file with only the glyph bits replaced, read
+// in pieces, whatever lies before, between and after the glyphs; a file that changed size
+// since it was opened is refused.
+TEST(WriteRawLayoutOver, GivesTheFileWithOnlyTheGlyphBitsReplaced) {
+  const struct {
+    const char* layout;
+    size_t fileBytes;
+    int64_t sizeNow;  // -1: as it was
+    Status status;
+  } rows[] = {
+      {"8x14,offset=3000000,count=256,stride=15,lsb", 5000000, -1, Status::Ok},
+      {"12x12,cols,pages,msb,inverse", 24 * 100 + 5, -1, Status::Ok},
+      {"8x16,offset=10,count=4", 2500000, 2400000, Status::FileChanged},
+      {"8x16,offset=10,count=4", 100, 101, Status::FileChanged},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.layout);
+    TempDir dir;
+    const std::string path = dir / "font.bin";
+    const Bytes file = RandomBytes(row.fileBytes, 63);
+    WriteBytes(path, file);
+    RawLayout layout = Parsed(row.layout);
+    ASSERT_FALSE(tesvirk::FitLayout(layout, file.size()));
+    Font font;
+    ASSERT_FALSE(tesvirk::ReadRawLayout(file, layout, font));
+    for (size_t i = 0; i < font.bits.size(); i += 3)
+      font.bits[i] ^= 0x5A;
+    for (size_t row = 0; row < font.bits.size() / font.RowBytes(); ++row)
+      font.bits[row * font.RowBytes() + font.RowBytes() - 1] &=
+          static_cast<uint8_t>(0xFF << ((8 - font.cellWidth % 8) % 8));
+    if (row.sizeNow >= 0) ASSERT_EQ(::truncate(path.c_str(), row.sizeNow), 0);
+
+    Bytes out;
+    const Problem problem = tesvirk::WriteRawLayoutOver(
+        font, layout, path, static_cast<int64_t>(file.size()), [&](std::span<const uint8_t> bytes) {
+          out.insert(out.end(), bytes.begin(), bytes.end());
+          return true;
+        });
+    EXPECT_EQ(problem.status, row.status);
+    if (row.status != Status::Ok) continue;
+    Bytes expected;
+    ASSERT_FALSE(tesvirk::WriteRawLayout(font, layout, file, expected));
+    EXPECT_TRUE(out == expected);
+  }
+}
+
+}  // namespace
