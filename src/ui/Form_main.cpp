@@ -909,7 +909,11 @@ bool TMainWin::OpenLarge(const std::string& path, const tesvirk::RawLayout& layo
                          TFontOrigin& origin) {
   auto reader = std::make_unique<tesvirk::RawLayoutReader>();
   tesvirk::Problem problem = reader->Open(path, layout);
-  if (!problem) problem = reader->ReadOn(StepBytes);
+  // Before the first screen only the glyphs it shows are read: the view starts at the top.
+  const int64_t rows =
+      Sb_Font->viewport()->height() / (int64_t{layout.height} * Sb_Font->Zoom()) + 2;
+  const auto first = static_cast<size_t>(rows * SheetColumns * layout.Stride());
+  if (!problem) problem = reader->ReadOn(std::clamp(first, size_t{64} << 10, StepBytes));
   if (problem) {
     TellOpenFailure(problem, path);
     return false;
