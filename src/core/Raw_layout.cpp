@@ -541,13 +541,45 @@ void EncodeGlyph(const RawLayout& layout, const uint8_t* rows, uint8_t* stored) 
   }
 }
 
+void DecodeGlyphs(const RawLayout& layout, const uint8_t* first, size_t count, uint8_t* rows) {
+  const size_t glyph = layout.GlyphBytes();
+  const size_t value = static_cast<size_t>(layout.height) * ((layout.width + 7) / 8);
+  const size_t stride = static_cast<size_t>(layout.Stride());
+  if (layout.IsPlain()) {
+    std::memcpy(rows, first, count * glyph);
+    ClearPadding(rows, layout.width, count * layout.height);
+  } else if (layout.cols) {
+#ifdef __SSE2__
+    const bool done = ReadColumns16(layout, first, stride, count, rows);
+#else
+    const bool done = false;
+#endif
+    if (!done) {
+      const ColumnReader reader(layout);
+      for (size_t n = 0; n < count; ++n)
+        reader.Read(first + n * stride, rows + n * value);
+    }
+  } else if (stride == glyph) {
+    FlipRun(first, rows, count * glyph, layout.lsb, layout.inverse);
+    ClearPadding(rows, layout.width, count * layout.height);
+  } else {
+    if (!layout.lsb && !layout.inverse) {
+      for (size_t n = 0; n < count; ++n)
+        std::memcpy(rows + n * glyph, first + n * stride, glyph);
+    } else {
+      for (size_t n = 0; n < count; ++n)
+        FlipRun(first + n * stride, rows + n * glyph, glyph, layout.lsb, layout.inverse);
+    }
+    ClearPadding(rows, layout.width, count * layout.height);
+  }
+}
+
 Problem ReadRawLayout(std::span<const uint8_t> file, const RawLayout& layout, Font& font) {
   RawLayout fitted = layout;
   if (Problem bad = FitLayout(fitted, file.size())) return bad;
   const size_t glyph = fitted.GlyphBytes();
   const size_t value = static_cast<size_t>(fitted.height) * ((fitted.width + 7) / 8);
   const size_t count = static_cast<size_t>(fitted.count);
-  const size_t stride = static_cast<size_t>(fitted.Stride());
   const uint8_t* first = file.data() + fitted.offset;
 
   Font result;
@@ -559,32 +591,7 @@ Problem ReadRawLayout(std::span<const uint8_t> file, const RawLayout& layout, Fo
       ClearPadding(result.bits.data(), fitted.width, count * fitted.height);
     } else {
       result.bits.resize(count * value);
-      uint8_t* out = result.bits.data();
-      if (fitted.cols) {
-#ifdef __SSE2__
-        const bool done = ReadColumns16(fitted, first, stride, count, out);
-#else
-        const bool done = false;
-#endif
-        if (!done) {
-          const ColumnReader reader(fitted);
-          for (size_t n = 0; n < count; ++n)
-            reader.Read(first + n * stride, out + n * value);
-        }
-      } else if (stride == glyph) {
-        FlipRun(first, out, count * glyph, fitted.lsb, fitted.inverse);
-        ClearPadding(out, fitted.width, count * fitted.height);
-      } else {
-        if (!fitted.lsb && !fitted.inverse) {
-          for (size_t n = 0; n < count; ++n)
-            std::memcpy(out + n * glyph, first + n * stride, glyph);
-        } else {
-          for (size_t n = 0; n < count; ++n) {
-            FlipRun(first + n * stride, out + n * glyph, glyph, fitted.lsb, fitted.inverse);
-          }
-        }
-        ClearPadding(out, fitted.width, count * fitted.height);
-      }
+      DecodeGlyphs(fitted, first, count, result.bits.data());
     }
   } catch (const std::bad_alloc&) {
     return Fail(Status::OutOfMemory);

@@ -70,6 +70,10 @@ Problem FitLayout(RawLayout& layout, uint64_t fileBytes);
 void DecodeGlyph(const RawLayout& layout, const uint8_t* stored, uint8_t* rows);
 void EncodeGlyph(const RawLayout& layout, const uint8_t* rows, uint8_t* stored);
 
+// Decodes `count` glyphs of a layout, the first one's bytes at `first` and each next one a
+// stride on, into `rows`: count glyphs of the font value's rows, one after another.
+void DecodeGlyphs(const RawLayout& layout, const uint8_t* first, size_t count, uint8_t* rows);
+
 // Reads the glyphs of a fitted layout out of `file` (the whole file) into `font`.
 Problem ReadRawLayout(std::span<const uint8_t> file, const RawLayout& layout, Font& font);
 

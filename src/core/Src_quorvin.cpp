@@ -328,6 +328,17 @@ bool TFontStore::ReadAll() {
   return ReadOn(MappedBytes);
 }
 
+void TFontStore::DropReading() {
+  if (!IsReading()) return;
+  TFontStore dropped;
+  std::swap(dropped, *this);
+  if (TFontStore* previous = std::exchange(dropped.Previous, nullptr)) {
+    std::swap(*this, *previous);
+    delete previous;
+  }
+  Drop(dropped);
+}
+
 bool TFontStore::Save(const char* fileName) {
   if (!ReadAll()) return false;
   if (!IsLoaded()) return false;

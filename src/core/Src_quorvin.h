@@ -73,6 +73,9 @@ struct TFontStore {
   // so, naming the file.
   bool ReadOn(size_t bytes);
   bool ReadAll();
+  // Drops a font still reading, once no view shows it any more, and holds the font before it
+  // again (or nothing, if none was); the watcher is not told.
+  void DropReading();
   // Writes the held glyphs, unchanged, as the whole of `fileName`, replacing a regular file
   // only once the new one is complete; a font still reading is read in first. False without a
   // notice when no glyph is held; false after a notice when the file cannot be written, and the old

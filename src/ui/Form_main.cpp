@@ -335,6 +335,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
                      QStringLiteral("글꼴 번호"));
   Label_Tail = MakeLabel(Panel_Info, QStringLiteral("Label_Tail"), QRect(312, 16, 0, 13), {});
   Label_Layout = MakeLabel(Panel_Info, QStringLiteral("Label_Layout"), QRect(312, 16, 0, 13), {});
+  Label_Status = MakeLabel(Panel_BtnBox, QStringLiteral("Label_Status"), QRect(128, 14, 0, 13), {});
 
   Timer_Read = new QTimer(this);
   Timer_Read->setObjectName(QStringLiteral("Timer_Read"));
@@ -404,7 +405,8 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   SetGlyphsWatcher([this](bool wentBack) {
     if (!wentBack) {
       // Glyphs the document keeps itself are no view of the store's.
-      if (!Document->OwnsFont()) ShowHeldFont(opening_ ? incoming_ : Document->Origin());
+      if (!Document->OwnsFont() && !ShowsReader())
+        ShowHeldFont(opening_ ? incoming_ : Document->Origin());
       return;
     }
     Timer_Read->stop();
@@ -503,6 +505,7 @@ void TMainWin::ShowHeldFont(TFontOrigin origin) {
 
 void TMainWin::FontReplaced() {
   keepAsked_ = false;
+  Label_Status->clear();
   Sb_Font->SetGlyphs(Document->Glyphs());
   FormResize(nullptr);
   if (Document->HasFont()) ShowFontDetails();
@@ -595,6 +598,8 @@ void TMainWin::Menu_GoToClick(QObject*) {
                NumberText(last).toUtf8().constData());
     return;
   }
+  // A glyph not read yet is read first, with every glyph still to come.
+  if (ShowsReader() && *number >= reading_->ReadCount() && !ReadFontIn()) return;
   Sb_Font->ScrollTo(*number);
   Sb_Font->Mark(*number);
 }
@@ -691,6 +696,7 @@ void TMainWin::Menu_LoadClick(QObject*) {
 
 std::optional<tesvirk::RawLayout> TMainWin::AskLayout(const std::string& path,
                                                       const tesvirk::RawLayout* initial) {
+  Label_Status->clear();
   int fd = -1;
   int64_t size = 0;
   tesvirk::Problem problem = tesvirk::OpenRegularFile(path, fd, size);
@@ -721,6 +727,12 @@ std::optional<tesvirk::RawLayout> TMainWin::AskLayout(const std::string& path,
     const bool accepted =
         LayoutResponder ? LayoutResponder(dialog) : dialog.exec() == QDialog::Accepted;
     if (accepted && dialog.Fits()) chosen = dialog.Layout();
+  }
+  // Left by the user's own choice: said where it stays in view, with no box to close.
+  if (!chosen) {
+    Label_Status->setText(QStringLiteral("%1: 배치를 고르지 않아 열지 않았습니다.")
+                              .arg(QFile::decodeName(path.c_str()).section('/', -1)));
+    Label_Status->adjustSize();
   }
   tesvirk::UnmapFile(bytes, static_cast<size_t>(size));
   return chosen;
@@ -844,17 +856,27 @@ bool TMainWin::OpenAs(const std::string& path, int filterIndex,
       filterIndex = l.width / 8;
   }
   // A font still coming in is dropped for the new one; the one to go back to stays.
-  const bool wasReading = FontStore.IsReading();
+  const bool wasReading = StillReading();
   TFontOrigin held = Document->Origin();
   const uint64_t shown = Document->Generation();
   const bool raw = filterIndex == 1 || filterIndex == 2;
   incoming_ = TFontOrigin::Of(path, tesvirk::Format::Raw, tesvirk::RawLayout::OfKind(filterIndex));
   const bool other = !raw && layout && filterIndex == OtherLayoutEntry;
+  // Glyphs from a large part of a file are shown before they are all read, in any layout.
+  bool large = false;
+  if (other) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    tesvirk::RawLayout fitted = *layout;
+    large = !error && !tesvirk::FitLayout(fitted, size) &&
+            fitted.End() - fitted.offset >= static_cast<int64_t>(TFontStore::MapAtBytes);
+  }
   bool loaded = false;
   {
     BusyCursor busy;
     opening_ = true;
     loaded = raw     ? FontStore.Load(path.c_str(), filterIndex)
+             : large ? OpenLarge(path, *layout, incoming_)
              : other ? OpenLayout(path, *layout, incoming_)
                      : OpenStandard(path, incoming_);
     // The store tells the views of a new font only when it gives up one it held.
@@ -863,17 +885,22 @@ bool TMainWin::OpenAs(const std::string& path, int filterIndex,
   }
   incoming_ = {};
   tesvirk::Font gone = std::exchange(goneFont_, {});
+  // Let go of only here, once every view shows the new font.
+  std::unique_ptr<tesvirk::RawLayoutReader> goneReader = std::move(goneReader_);
   if (!loaded) return false;
+  if (reading_ && !ShowsReader()) goneReader = std::move(reading_);
 
   if (!wasReading) {
     formerSource_ = std::move(held);
     formerFont_ = std::move(gone);
+    formerReader_ = std::move(goneReader);
   }
-  if (FontStore.IsReading()) {
+  if (StillReading()) {
     Timer_Read->start();
   } else {
     formerSource_ = {};
     formerFont_ = {};
+    formerReader_.reset();
   }
   return true;
 }
@@ -900,12 +927,77 @@ void TMainWin::ShowFontDetails() {
   Label_Tail->adjustSize();
 }
 
+namespace {
+// About 10 ms of copying a step: the rest of a 200 MiB font comes in within a second or two
+// while the window goes on answering.
+constexpr size_t StepBytes = size_t{2} << 20;
+}  // namespace
+
+bool TMainWin::ShowsReader() const {
+  return reading_ != nullptr && Document->Glyphs().bits == reading_->Glyphs().bits &&
+         Document->HasFont();
+}
+
+bool TMainWin::StillReading() const {
+  return FontStore.IsReading() || (reading_ != nullptr && !reading_->Done());
+}
+
+bool TMainWin::OpenLarge(const std::string& path, const tesvirk::RawLayout& layout,
+                         TFontOrigin& origin) {
+  auto reader = std::make_unique<tesvirk::RawLayoutReader>();
+  tesvirk::Problem problem = reader->Open(path, layout);
+  // Before the first screen only the glyphs it shows are read: the view starts at the top.
+  const int64_t rows =
+      Sb_Font->viewport()->height() / (int64_t{layout.height} * Sb_Font->Zoom()) + 2;
+  const auto first = static_cast<size_t>(rows * SheetColumns * layout.Stride());
+  if (!problem) problem = reader->ReadOn(std::clamp(first, size_t{64} << 10, StepBytes));
+  if (problem) {
+    TellOpenFailure(problem, path);
+    return false;
+  }
+  origin.format = tesvirk::Format::Raw;
+  origin.layout = reader->Layout();
+  origin.fileBytes = reader->FileBytes();
+  origin.tailBytes = reader->FileBytes() - reader->Layout().End();
+  goneReader_ = std::exchange(reading_, std::move(reader));
+  goneFont_ = Document->Replace(reading_->Glyphs(), origin);
+  // A large font of the store's still coming in gives way; the font to go back to stays.
+  FontStore.DropReading();
+  return true;
+}
+
+bool TMainWin::ReadLayoutOn(bool all) {
+  const int64_t first = reading_->ReadCount();
+  const tesvirk::Problem problem = all ? reading_->ReadAll() : reading_->ReadOn(StepBytes);
+  if (problem) {
+    Timer_Read->stop();
+    // The font before is shown before the failed one's memory goes and before the notice,
+    // under which the window may be drawn again.
+    std::unique_ptr<tesvirk::RawLayoutReader> failed = std::move(reading_);
+    ShowFormerFont();
+    failed.reset();
+    ShowNotice(notice::Caption, "%s",
+               tesvirk::KoreanNotice(problem, notice::NotReadToEnd, problem.file).c_str());
+    return false;
+  }
+  Document->TellChanged(first, reading_->ReadCount() - first);
+  if (reading_->Done()) {
+    // Wholly read: the font to go back to is needed no more.
+    FontStore.Clear();
+    formerSource_ = {};
+    formerFont_ = {};
+    formerReader_.reset();
+  }
+  return true;
+}
+
 void TMainWin::Timer_ReadTimer(QObject*) {
-  // About 10 ms of copying a step: the rest of a 200 MiB font comes in within a second or two
-  // while the window goes on answering.
-  constexpr size_t StepBytes = size_t{2} << 20;
   // Stopped while the step runs: a failure's notice box must not run steps beneath it.
   Timer_Read->stop();
+  if (reading_ != nullptr && !reading_->Done()) {
+    if (ReadLayoutOn(false) && !reading_->Done()) Timer_Read->start();
+    return;
+  }
   if (!FontStore.IsReading()) return;
   // A failed read has shown the font before already, through the store's watcher.
   if (FontStore.ReadOn(StepBytes) && FontStore.IsReading()) {
@@ -917,6 +1009,10 @@ void TMainWin::Timer_ReadTimer(QObject*) {
 
 bool TMainWin::ReadFontIn() {
   Timer_Read->stop();
+  if (reading_ != nullptr && !reading_->Done()) {
+    BusyCursor busy;
+    return ReadLayoutOn(true);
+  }
   if (!FontStore.IsReading()) return true;
   BusyCursor busy;
   const bool read = FontStore.ReadAll();
@@ -925,7 +1021,11 @@ bool TMainWin::ReadFontIn() {
 }
 
 void TMainWin::ShowFormerFont() {
-  if (!FontStore.IsLoaded() && !formerFont_.bits.empty())
+  if (formerReader_ != nullptr) {
+    std::unique_ptr<tesvirk::RawLayoutReader> gone =
+        std::exchange(reading_, std::move(formerReader_));
+    Document->Replace(reading_->Glyphs(), std::exchange(formerSource_, {}));
+  } else if (!FontStore.IsLoaded() && !formerFont_.bits.empty())
     Document->Hold(std::exchange(formerFont_, {}), std::exchange(formerSource_, {}));
   else
     ShowHeldFont(std::exchange(formerSource_, {}));
@@ -997,7 +1097,7 @@ void TMainWin::Menu_SaveClick(QObject*) {
     return;
   }
   BusyCursor busy;
-  if (!Document->OwnsFont()) {
+  if (!Document->OwnsFont() && !ShowsReader()) {
     FontStore.Save(path.c_str());
     return;
   }
@@ -1071,15 +1171,11 @@ void TMainWin::SaveInPlace(const std::string& path) {
     keepAsked_ = true;
   }
   BusyCursor busy;
-  std::vector<uint8_t> original;
-  tesvirk::Problem problem = tesvirk::ReadFileBytes(path, original);
-  if (!problem && static_cast<int64_t>(original.size()) != origin.fileBytes) {
-    problem.status = tesvirk::Status::FileChanged;
-    problem.file = path;
-  }
-  std::vector<uint8_t> bytes;
-  if (!problem) problem = tesvirk::WriteRawLayout(HeldFont(), layout, original, bytes);
-  if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
+  const tesvirk::Font font = HeldFont();
+  const tesvirk::Problem problem =
+      tesvirk::ReplaceFileWith(path, [&](const tesvirk::ByteSink& sink) {
+        return tesvirk::WriteRawLayoutOver(font, layout, path, origin.fileBytes, sink);
+      });
   if (problem) {
     TellWriteProblem(problem, path);
     return;
@@ -1109,7 +1205,9 @@ void TMainWin::closeEvent(QCloseEvent* event) {
 void TMainWin::FormClose(QObject*, TCloseAction&) {
   // The store tells the document, and through it every view, before the glyphs go.
   FontStore.Clear();
-  if (Document->OwnsFont()) Document->Replace({}, {});
+  if (Document->OwnsFont() || ShowsReader()) Document->Replace({}, {});
+  reading_.reset();
+  formerReader_.reset();
 }
 
 void TMainWin::Image_FontMouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y) {
@@ -1121,7 +1219,7 @@ void TMainWin::Stamp() {
   // With no font nothing is framed, and the frame only ever marks a glyph that exists.
   const int64_t glyph = Sb_Font->Marked();
   if (!Document->HasFont() || glyph < 0 || glyph >= Document->Glyphs().count) return;
-  if (Document->OwnsFont())
+  if (Document->OwnsFont() || ShowsReader())
     StampOwn(glyph);
   else
     FontStore.DrawGlyph(*Image_Char, 0, 0, static_cast<int32_t>(glyph));

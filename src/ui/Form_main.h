@@ -6,10 +6,12 @@
 
 #include "Font_formats.h"
 #include "Font_value.h"
+#include "Raw_reader.h"
 #include "Src_quorvin.h"
 #include "Ui_document.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +85,9 @@ class TMainWin : public QMainWindow {
   QLabel* Label_Tail;
   // The open font's layout in its text form, and the file offset of the glyph framed.
   QLabel* Label_Layout;
+  // What the window says without a notice box, right of the buttons: a file left unopened by
+  // the user's own choice. Emptied when another font is opened.
+  QLabel* Label_Status;
   // Takes in the rest of a large font, shown before it was read, a step at a time between
   // events, so that the window answers meanwhile.
   QTimer* Timer_Read;
@@ -161,6 +166,16 @@ class TMainWin : public QMainWindow {
   // Reads a raw font in a layout the store has no kind for and has the document keep it;
   // false after a notice.
   bool OpenLayout(const std::string& path, const tesvirk::RawLayout& layout, TFontOrigin& origin);
+  // Reads a raw font of `layout` from a large file a step at a time: its first glyphs are shown
+  // at once, the rest come in from Timer_Read. False after a notice.
+  bool OpenLarge(const std::string& path, const tesvirk::RawLayout& layout, TFontOrigin& origin);
+  // The document shows the glyphs of reading_, read in whole or still coming in.
+  bool ShowsReader() const;
+  // A font, the store's or reading_, still comes in.
+  bool StillReading() const;
+  // Reads the next step of reading_ (or all of the rest) and repaints what came; a read that
+  // fails brings back the font before, then tells why. False when it failed.
+  bool ReadLayoutOn(bool all);
   // Shows the kind, the count and the tail of the font held, after a load or a way back.
   void ShowFontDetails();
   // Reads in the whole of a font that is still reading, before a command that needs it all.
@@ -213,6 +228,12 @@ class TMainWin : public QMainWindow {
   tesvirk::Font formerFont_;
   // A font the document kept itself, given back by the open that replaced it.
   tesvirk::Font goneFont_;
+  // A raw font of any layout read from a large file in steps, while the document shows it; the
+  // one held before a font still coming in; and one an open replaced, until every view has let
+  // go of it.
+  std::unique_ptr<tesvirk::RawLayoutReader> reading_;
+  std::unique_ptr<tesvirk::RawLayoutReader> formerReader_;
+  std::unique_ptr<tesvirk::RawLayoutReader> goneReader_;
 };
 
 // The one main window, once start-up has made it.

@@ -219,5 +219,10 @@ void TLayoutDialog::Update() {
   } else {
     Label_Fit->setText(why_);
   }
-  Buttons->button(QDialogButtonBox::Ok)->setEnabled(fits_);
+  // A disabled button hands its focus on, to 취소, where Return would leave the dialog: a
+  // layout that does not fit keeps the keyboard in the fields instead.
+  QPushButton* open = Buttons->button(QDialogButtonBox::Ok);
+  const bool hadFocus = open->hasFocus();
+  open->setEnabled(fits_);
+  if (hadFocus && !fits_) Spin_Offset->setFocus();
 }

@@ -1,6 +1,7 @@
 // The layout dialog: fields, suggestions, keys, the preview and a layout that does not fit;
 // opening through it, again in another layout, and by Return or Escape.
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -204,6 +206,11 @@ class LayoutTest : public QObject, WindowFixture {
     QCOMPARE(offered, QStringLiteral("8x16,offset=0,count=256"));
     QVERIFY(notices_->seen.empty());
     QCOMPARE(window_->Document->Glyphs().count, int64_t{count});
+    // Left with Escape, the window says so where it stays in view, with no box to close.
+    QCOMPARE(window_->Label_Status->text(),
+             key == Qt::Key_Escape ? QStringLiteral("pc.bin: 배치를 고르지 않아 열지 않았습니다.")
+                                   : QString());
+    QVERIFY(window_->Label_Status->isVisible());
   }
 
   // A dropped file of no bytes is told, naming it, before any dialog; the font open stays.
@@ -349,6 +356,139 @@ class LayoutTest : public QObject, WindowFixture {
     if (change != "vanished") QVERIFY(ReadBytes(Path("vga.bin")) == now);
     QCOMPARE(window_->Sb_Font->Glyphs().count, int64_t{256});
     QCOMPARE(window_->FontFileName(), Path("vga.bin"));
+  }
+
+  // A large file in any layout shows its first glyphs at once; the rest come in between
+  // events, blank until then, and end up as the whole file read at once gives them. Saving a
+  // copy, or going to a glyph not read yet, reads the rest first.
+  void aLargeFileInAnyLayoutComesInSteps_data() {
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("then");
+    QTest::newRow("lsb, waited for") << "8x16,lsb"
+                                     << "wait";
+    QTest::newRow("cols, saved meanwhile") << "16x16,cols"
+                                           << "save";
+    QTest::newRow("stride and offset, gone to the end") << "8x14,offset=7,stride=16"
+                                                        << "go to";
+    QTest::newRow("12 wide, inverse, saved meanwhile") << "12x12,inverse"
+                                                       << "save";
+  }
+
+  void aLargeFileInAnyLayoutComesInSteps() {
+    QFETCH(QString, layout);
+    QFETCH(QString, then);
+    tesvirk::RawLayout parsed;
+    QVERIFY(!tesvirk::ParseLayout(layout.toStdString(), parsed));
+    const Bytes file = RandomBytes(size_t{12} << 20, 21);
+    WriteBytes(Path("large.bin"), file);
+    tesvirk::Font whole;
+    QVERIFY(!tesvirk::ReadRawLayout(file, parsed, whole));
+    const size_t glyphBytes = whole.GlyphBytes();
+    window_->LayoutResponder = [&](TLayoutDialog& dialog) {
+      dialog.SetLayout(parsed);
+      return true;
+    };
+    window_->OpenNamed({Path("large.bin")});
+    QVERIFY(notices_->seen.empty());
+    const tesvirk::GlyphView& shown = window_->Sb_Font->Glyphs();
+    QCOMPARE(shown.count, whole.Count());
+    QCOMPARE(window_->FontFileName(), Path("large.bin"));
+    QVERIFY(window_->Timer_Read->isActive());
+    QVERIFY(std::equal(shown.bits, shown.bits + 1000 * glyphBytes, whole.bits.begin()));
+    const uint8_t* last = shown.Glyph(shown.count - 1);
+    QVERIFY(std::all_of(last, last + glyphBytes, [](uint8_t b) { return b == 0; }));
+
+    if (then == "wait") {
+      QTRY_VERIFY_WITH_TIMEOUT(!window_->Timer_Read->isActive(), 30000);
+    } else if (then == "save") {
+      Accept(window_->Dial_Save, Path("copy.bin"));
+      window_->Btn_SaveClick(nullptr);
+      tesvirk::RawLayout alone = parsed;
+      alone.offset = 0;
+      Bytes expected;
+      QVERIFY(!tesvirk::WriteRawLayout(whole, alone, {}, expected));
+      QVERIFY(ReadBytes(Path("copy.bin")) == expected);
+    } else {
+      window_->GoToResponder = [&] { return QString::number(whole.Count() - 1); };
+      window_->Menu_GoTo->trigger();
+      QCOMPARE(window_->Sb_Font->Marked(), whole.Count() - 1);
+    }
+    QVERIFY(notices_->seen.empty());
+    QVERIFY(!window_->Timer_Read->isActive());
+    QVERIFY(std::equal(shown.bits, shown.bits + whole.bits.size(), whole.bits.begin()));
+    tesvirk::RawLayout fitted = parsed;
+    QVERIFY(!tesvirk::FitLayout(fitted, file.size()));
+    QCOMPARE(Text(window_->Document->Origin().layout), Text(fitted));
+  }
+
+  // A large file cut short or grown while it comes in gives way to the font before, which is
+  // back on screen before the notice naming the file comes up. The font before may be a large
+  // one in another layout, or one of the design's kinds still coming in itself, which gives way
+  // to the font before it.
+  void aLargeFileChangedWhileItComesInBringsBackTheFontBefore_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("before");
+    for (const char* change : {"cut", "grown"})
+      for (const char* before : {"small", "large layout", "large kind still coming in"})
+        QTest::addRow("%s, %s before", change, before) << change << before;
+  }
+
+  void aLargeFileChangedWhileItComesInBringsBackTheFontBefore() {
+    QFETCH(QString, change);
+    QFETCH(QString, before);
+    window_->LayoutResponder = [](TLayoutDialog& dialog) {
+      dialog.SetLayout({.width = 8, .height = 16, .cols = true});
+      return true;
+    };
+    const size_t size = size_t{10} << 20;
+    std::string shownBefore = Path("good.Fnt");
+    int64_t beforeCount = 60;
+    if (before == "large layout") {
+      shownBefore = Path("before.bin");
+      beforeCount = static_cast<int64_t>(size / 16);
+      WriteBytes(shownBefore, RandomBytes(size, 30));
+      window_->OpenNamed({shownBefore});
+      QTRY_VERIFY_WITH_TIMEOUT(!window_->Timer_Read->isActive(), 30000);
+    }
+    const auto shownBits = [&] {
+      const tesvirk::GlyphView& shown = window_->Sb_Font->Glyphs();
+      return Bytes(shown.bits, shown.bits + shown.count * shown.GlyphBytes());
+    };
+    const Bytes beforeBits = shownBits();
+    if (before == "large kind still coming in") {
+      WriteBytes(Path("kind.Fnt"), RandomBytes(size, 32));
+      Accept(window_->Dial_Open, Path("kind.Fnt"), 1);
+      window_->Btn_LoadClick(nullptr);
+      QCOMPARE(window_->FontFileName(), Path("kind.Fnt"));
+      QVERIFY(FontStore.IsReading());
+    }
+
+    WriteBytes(Path("large.bin"), RandomBytes(size, 31));
+    window_->OpenNamed({Path("large.bin")});
+    QCOMPARE(window_->FontFileName(), Path("large.bin"));
+    QVERIFY(window_->Timer_Read->isActive());
+    QVERIFY(!FontStore.IsReading());
+    if (change == "cut") {
+      QCOMPARE(::truncate(Path("large.bin").c_str(), 4 << 20), 0);
+    } else {
+      std::ofstream(Path("large.bin"), std::ios::binary | std::ios::app) << "more";
+    }
+    // What the window shows while the notice is up.
+    std::string shownUnderNotice;
+    NoticeLog told;
+    const TNoticeSink log = SetNoticeSink(nullptr);
+    SetNoticeSink([&](const char* caption, const char* text) {
+      shownUnderNotice = window_->FontFileName();
+      return log(caption, text);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!told.seen.empty(), 30000);
+    SetNoticeSink(log);
+    QVERIFY(ToldOf(told.seen, notice::NotReadToEnd, Path("large.bin")));
+    QCOMPARE(shownUnderNotice, shownBefore);
+    QCOMPARE(window_->FontFileName(), shownBefore);
+    QCOMPARE(window_->Sb_Font->Glyphs().count, beforeCount);
+    QVERIFY(shownBits() == beforeBits);
+    QVERIFY(!window_->Timer_Read->isActive());
   }
 
  private:

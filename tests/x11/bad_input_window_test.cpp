@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -345,6 +346,8 @@ TEST_F(BadInputWindowTest, DropsOfWhatIsNoFontKeepTheOpenFont) {
   const fs::path fifo = work_ / "pipe.psf";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
   const fs::path vanished = work_ / "vanished.psf";
+  const fs::path empty = work_ / "empty.Fnt";
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(empty, {}));
   ASSERT_NO_FATAL_FAILURE(WritePsf(vanished, other));
   ASSERT_NO_FATAL_FAILURE(WritePsf(work_ / "other.psf", other));
   ASSERT_NO_FATAL_FAILURE(StartWith(font));
@@ -358,6 +361,7 @@ TEST_F(BadInputWindowTest, DropsOfWhatIsNoFontKeepTheOpenFont) {
       {"a FIFO", {xsession::FileUri(fifo.string())}},
       {"a device", {xsession::FileUri("/dev/null")}},
       {"a vanished file", {xsession::FileUri(vanished.string())}},
+      {"a file of no bytes", {xsession::FileUri(empty.string())}},
       {"no local file", {"http://example.invalid/font.psf"}},
   };
   const Rect area = OnScreen(kScrollArea);
@@ -367,6 +371,9 @@ TEST_F(BadInputWindowTest, DropsOfWhatIsNoFontKeepTheOpenFont) {
     const std::string failure = session_.DropUris(drop.uris, area.x + area.width / 2,
                                                   area.y + area.height - 20, kReactLimit);
     ASSERT_EQ(failure, "") << Picture("drop") << ProgramLogNote();
+    ASSERT_TRUE(session_.FindWindow(kNoticeTitle, kShowLimit).has_value())
+        << "no notice after dropping " << drop.what << Picture("no-notice");
+    ASSERT_NO_FATAL_FAILURE(RepaintUnder("the notice"));
     ASSERT_NO_FATAL_FAILURE(DismissNotice(std::string("dropping ") + drop.what));
     cell = (cell + 41) % font.count;
     ASSERT_NO_FATAL_FAILURE(ExpectFontInUse(font, cell));
@@ -530,6 +537,198 @@ TEST_F(BadInputWindowTest, FailedExportsKeepTheOldFile) {
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(NamesIn(work_), before);
+  Quit();
+}
+
+// ---- raw files through the layout dialog ----
+
+constexpr int kOtherLayoutEntry = 6;
+constexpr char kLayoutTitle[] = "글꼴 배치";
+// Right of the buttons, where the window says what needs no box.
+constexpr Rect kStatusArea{120, 6, 660, 29};
+
+class LayoutDialogWindowTest : public BadInputWindowTest {
+ protected:
+  // Opens `path` through the load dialog's last entry or by a drop, and waits for the layout
+  // dialog to have the keyboard.
+  ::Window OpenInLayoutDialog(const fs::path& path, bool drop) {
+    if (drop) {
+      const Rect area = OnScreen(kScrollArea);
+      EXPECT_EQ(session_.DropUris({xsession::FileUri(path.string())}, area.x + area.width / 2,
+                                  area.y + area.height - 20, kReactLimit),
+                "")
+          << Picture("drop") << ProgramLogNote();
+    } else {
+      LoadThroughDialog(kOtherLayoutEntry, path.string());
+    }
+    const auto dialog = session_.FindWindow(kLayoutTitle, kShowLimit);
+    EXPECT_TRUE(dialog.has_value())
+        << "no layout dialog" << Picture("no-layout-dialog") << ProgramLogNote();
+    if (!dialog) return 0;
+    EXPECT_TRUE(session_.WaitFocus(*dialog, kReactLimit)) << "the layout dialog has no keyboard";
+    return *dialog;
+  }
+
+  // Whether the status place shows any text.
+  bool StatusSaysSomething() {
+    const Shot status = GrabClient(kStatusArea);
+    return std::any_of(status.pixels.begin(), status.pixels.end(),
+                       [&](Rgb c) { return c != status.pixels[0]; });
+  }
+
+  // Whether the program has `path` open, as it has while it reads it.
+  bool HasOpen(const fs::path& path) {
+    std::error_code ignored;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(program_.Pid()) + "/fd", ignored))
+      if (fs::read_symlink(entry.path(), ignored) == path) return true;
+    return false;
+  }
+};
+
+// A layout that does not fit the file cannot be accepted: Return leaves the dialog up, and the
+// window beneath is drawn again under it. Escape then leaves it, with no box to close: the
+// window says in its status place that the file was not opened, and the font open stays.
+TEST_F(LayoutDialogWindowTest, ALayoutThatDoesNotFitCannotBeTakenAndEscapeLeavesIt) {
+  const Font font = MakeFont(2, 100, 0, 58);
+  const fs::path raw = work_ / "small.bin";
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(raw, MakeFont(1, 4, 3, 59).bytes));
+  ASSERT_NO_FATAL_FAILURE(StartWith(font));
+  int cell = 0;
+  for (const bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "dropped" : "through the load dialog");
+    ASSERT_FALSE(StatusSaysSomething()) << Picture("status-before");
+    const ::Window dialog = OpenInLayoutDialog(raw, drop);
+    ASSERT_NE(dialog, 0u);
+    // The offset a glyph at a time past the file's 67 bytes, whatever the glyph.
+    for (int i = 0; i < 70; ++i)
+      ASSERT_TRUE(session_.TapKey(XK_Down, false, false, true));
+    ASSERT_TRUE(session_.TapKey(XK_Return));
+    std::this_thread::sleep_for(Millis(300));
+    EXPECT_TRUE(session_.Viewable(dialog)) << "a layout past the file's end was taken";
+    ASSERT_NO_FATAL_FAILURE(RepaintUnder("the layout dialog"));
+    ASSERT_TRUE(session_.WaitFocus(dialog, kReactLimit));
+    ASSERT_TRUE(session_.TapKey(XK_Escape));
+    ASSERT_TRUE(session_.WaitGone(dialog, kReactLimit)) << Picture("layout-dialog-stays");
+    ExpectNoWindow("Escape in the layout dialog");
+    EXPECT_TRUE(xsession::WaitFor([&] { return StatusSaysSomething(); }, kReactLimit))
+        << "the window says nothing of the file left unopened" << Picture("status");
+    cell = (cell + 23) % font.count;
+    ASSERT_NO_FATAL_FAILURE(ExpectFontInUse(font, cell));
+    // The next font opened takes the words away.
+    ASSERT_NO_FATAL_FAILURE(LoadThroughDialog(kPsfEntry, (work_ / "good.psf").string()));
+    EXPECT_TRUE(xsession::WaitFor([&] { return !StatusSaysSomething(); }, kReactLimit))
+        << Picture("status-after");
+    cell = (cell + 23) % font.count;
+    ASSERT_NO_FATAL_FAILURE(ExpectFontInUse(font, cell));
+  }
+  Quit();
+}
+
+// A file cut short or gone while its layout is being chosen is told once the layout is taken:
+// the layout no longer fits, or there is no file. The window is drawn again under the notice,
+// and the font open stays.
+TEST_F(LayoutDialogWindowTest, AFileChangedWhileItsLayoutIsChosenIsTold) {
+  const Font font = MakeFont(2, 100, 0, 60);
+  ASSERT_NO_FATAL_FAILURE(StartWith(font));
+  int cell = 0;
+  for (const char* change : {"cut short", "gone"}) {
+    SCOPED_TRACE(change);
+    const fs::path raw = work_ / "raw.bin";
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(raw, MakeFont(1, 64, 0, 61).bytes));
+    const ::Window dialog = OpenInLayoutDialog(raw, false);
+    ASSERT_NE(dialog, 0u);
+    if (std::string(change) == "gone")
+      fs::remove(raw);
+    else
+      ASSERT_EQ(::truncate(raw.c_str(), 10), 0) << std::strerror(errno);
+    ASSERT_TRUE(session_.TapKey(XK_Return));
+    ASSERT_TRUE(session_.WaitGone(dialog, kReactLimit)) << Picture("layout-dialog-stays");
+    ASSERT_TRUE(session_.FindWindow(kNoticeTitle, kShowLimit).has_value())
+        << "no notice" << Picture("no-notice") << ProgramLogNote();
+    ASSERT_NO_FATAL_FAILURE(RepaintUnder("the notice"));
+    ASSERT_NO_FATAL_FAILURE(DismissNotice(change));
+    cell = (cell + 31) % font.count;
+    ASSERT_NO_FATAL_FAILURE(ExpectFontInUse(font, cell));
+  }
+  Quit();
+}
+
+// Saving over a raw file that shrank, grew or went since it was opened writes nothing: a notice
+// says why, the window is drawn again under it, and the font stays shown as it was.
+TEST_F(LayoutDialogWindowTest, SavingOverAFileChangedSinceItOpenedWritesNothing) {
+  const Font font = MakeFont(1, 64, 0, 62);
+  ASSERT_NO_FATAL_FAILURE(StartWith(MakeFont(2, 100, 0, 63)));
+  for (const char* change : {"shrunk", "grown", "gone"}) {
+    SCOPED_TRACE(change);
+    const fs::path raw = work_ / "raw.bin";
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(raw, font.bytes));
+    const ::Window dialog = OpenInLayoutDialog(raw, false);
+    ASSERT_NE(dialog, 0u);
+    ASSERT_TRUE(session_.TapKey(XK_Return));
+    ASSERT_TRUE(session_.WaitGone(dialog, kReactLimit)) << Picture("layout-dialog-stays");
+    ASSERT_NO_FATAL_FAILURE(ExpectNothingLeftOf("the layout dialog"));
+    session_.MovePointer(ScreenX(600), ScreenY(kInfoBar.y + 20));
+    const Shot shown = SettledGrab(kScrollArea);
+    Bytes now = font.bytes;
+    if (std::string(change) == "shrunk") now.resize(500);
+    if (std::string(change) == "grown") now.push_back(7);
+    if (std::string(change) == "gone")
+      fs::remove(raw);
+    else
+      ASSERT_NO_FATAL_FAILURE(WriteBytes(raw, now));
+    ASSERT_NO_FATAL_FAILURE(SaveThroughDialog(raw.string()));
+    ASSERT_TRUE(session_.FindWindow(kNoticeTitle, kShowLimit).has_value())
+        << "no notice" << Picture("no-notice") << ProgramLogNote();
+    ASSERT_NO_FATAL_FAILURE(RepaintUnder("the notice"));
+    ASSERT_NO_FATAL_FAILURE(DismissNotice(std::string("saving over a file ") + change));
+    ASSERT_NO_FATAL_FAILURE(ExpectNothingLeftOf("the notice"));
+    if (std::string(change) == "gone")
+      EXPECT_FALSE(fs::exists(raw)) << "a file was written";
+    else
+      EXPECT_TRUE(ReadBytes(raw) == now) << "the file was written";
+    session_.MovePointer(ScreenX(600), ScreenY(kInfoBar.y + 20));
+    EXPECT_TRUE(SettledGrab(kScrollArea) == shown) << "the font shown changed" << Picture("view");
+  }
+  Quit();
+}
+
+// A large file in another layout than the design's two, cut short or grown while it comes in:
+// a notice says so, the window is drawn again under it, and the font before is back.
+TEST_F(LayoutDialogWindowTest, ALargeFileInAnyLayoutChangedWhileItComesIn) {
+  const Font font = MakeFont(2, 100, 0, 64);
+  ASSERT_NO_FATAL_FAILURE(StartWith(font));
+  int cell = 0;
+  for (const char* change : {"cut", "grown"}) {
+    SCOPED_TRACE(change);
+    const fs::path large = work_ / "large.bin";
+    {
+      // Sparse: it takes no disk, and a hole reads as blank glyphs.
+      std::ofstream(large, std::ios::binary | std::ios::trunc) << "x";
+      fs::resize_file(large, (int64_t{600} << 20) + 8);
+    }
+    const ::Window dialog = OpenInLayoutDialog(large, false);
+    ASSERT_NE(dialog, 0u);
+    // A byte on: no longer the design's kind from the file's start, whatever was suggested.
+    ASSERT_TRUE(session_.TapKey(XK_Right, false, false, true));
+    ASSERT_TRUE(session_.TapKey(XK_Return));
+    ASSERT_TRUE(session_.WaitGone(dialog, kReactLimit)) << Picture("layout-dialog-stays");
+    if (!HasOpen(large)) {
+      ASSERT_NO_FATAL_FAILURE(LoadThroughDialog(kPsfEntry, (work_ / "good.psf").string()));
+      std::cout << "the whole of the file came in before it could be changed: not tried\n";
+      continue;
+    }
+    if (std::string(change) == "cut")
+      ASSERT_EQ(::truncate(large.c_str(), int64_t{100} << 20), 0) << std::strerror(errno);
+    else
+      std::ofstream(large, std::ios::binary | std::ios::app) << "more";
+    ASSERT_TRUE(session_.FindWindow(kNoticeTitle, kShowLimit).has_value())
+        << "no notice" << Picture("no-notice") << ProgramLogNote();
+    ASSERT_NO_FATAL_FAILURE(RepaintUnder("the notice"));
+    ASSERT_NO_FATAL_FAILURE(DismissNotice(std::string("the file ") + change));
+    cell = (cell + 43) % font.count;
+    ASSERT_NO_FATAL_FAILURE(ExpectFontInUse(font, cell));
+  }
   Quit();
 }
 

@@ -436,6 +436,26 @@ class FaultTest : public DialogTest {
     return difference;
   }
 
+  // Resizes the main window taller and back while `what` is up, so that it is painted again
+  // beneath it: the program must live through it.
+  void RepaintUnder(const std::string& what) {
+    const Rect before = windowRect_;
+    for (const int height : {before.height + 60, before.height}) {
+      ::XResizeWindow(session_.Raw(), window_, static_cast<unsigned>(before.width),
+                      static_cast<unsigned>(height));
+      ::XFlush(session_.Raw());
+      EXPECT_TRUE(xsession::WaitFor(
+          [&] {
+            const auto rect = session_.ScreenRect(window_);
+            return rect && rect->height == height;
+          },
+          kReactLimit))
+          << "the window was not resized under " << what << Picture("resize");
+      std::this_thread::sleep_for(Millis(200));
+    }
+    ASSERT_TRUE(program_.Running()) << "the program ended under " << what << ProgramLogNote();
+  }
+
   void Quit() {
     ClickClient(kQuitButton);
     ExpectCleanExit("pressing the quit button");

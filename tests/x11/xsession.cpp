@@ -542,18 +542,22 @@ std::optional<std::pair<unsigned, bool>> Session::KeyFor(unsigned long keysym) {
   return std::make_pair(code, false);
 }
 
-bool Session::TapKey(unsigned long keysym, bool shift, bool control) {
+bool Session::TapKey(unsigned long keysym, bool shift, bool control, bool alt) {
   const auto key = KeyFor(keysym);
   if (!key) return false;
   const KeyCode shiftKey = XKeysymToKeycode(display_, XK_Shift_L);
   const KeyCode controlKey = XKeysymToKeycode(display_, XK_Control_L);
+  const KeyCode altKey = XKeysymToKeycode(display_, XK_Alt_L);
+  if (alt && altKey == 0) return false;
   const bool withShift = shift || key->second;
+  if (alt) XTestFakeKeyEvent(display_, altKey, True, CurrentTime);
   if (control) XTestFakeKeyEvent(display_, controlKey, True, CurrentTime);
   if (withShift) XTestFakeKeyEvent(display_, shiftKey, True, CurrentTime);
   XTestFakeKeyEvent(display_, key->first, True, CurrentTime);
   XTestFakeKeyEvent(display_, key->first, False, CurrentTime);
   if (withShift) XTestFakeKeyEvent(display_, shiftKey, False, CurrentTime);
   if (control) XTestFakeKeyEvent(display_, controlKey, False, CurrentTime);
+  if (alt) XTestFakeKeyEvent(display_, altKey, False, CurrentTime);
   Flush();
   std::this_thread::sleep_for(Millis(5));
   return true;

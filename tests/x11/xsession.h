@@ -162,8 +162,8 @@ class Session {
   void PressButton(unsigned button);
   void ReleaseButton(unsigned button);
   void Click(int x, int y, unsigned button = 1);
-  // Presses and releases `keysym`, holding Shift around it when `shift`.
-  bool TapKey(unsigned long keysym, bool shift = false, bool control = false);
+  // Presses and releases `keysym`, holding Shift, Control and Alt around it as asked.
+  bool TapKey(unsigned long keysym, bool shift = false, bool control = false, bool alt = false);
   // Types printable ASCII (and \n as Return, \t as Tab), with Shift where the keymap needs it.
   // False, having typed nothing, when a character has no key.
   bool TypeText(std::string_view text);
