@@ -285,9 +285,16 @@ void TFinderWindow::Poll() {
     List_Hits->setCurrentItem(List_Hits->topLevelItem(0));
   if (!unreadable_.empty()) {
     // One notice for every file that could not be read, after the others are done.
+    // Files read part-way (cut short or failing while they were read) did open.
+    const bool partWay =
+        std::all_of(unreadable_.begin(), unreadable_.end(), [](const tesvirk::Problem& problem) {
+          return problem.status == tesvirk::Status::ReadFailed ||
+                 problem.status == tesvirk::Status::FileChanged;
+        });
     std::string text;
     for (const tesvirk::Problem& problem : unreadable_) {
-      const std::string said = tesvirk::KoreanNotice(problem, notice::CannotOpen, problem.file);
+      const std::string said = tesvirk::KoreanNotice(
+          problem, partWay ? notice::NotReadToEnd : notice::CannotOpen, problem.file);
       text += text.empty() ? said : said.substr(said.find('\n'));
     }
     ShowNotice(notice::Caption, "%s", text.c_str());

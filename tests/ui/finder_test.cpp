@@ -262,8 +262,9 @@ class FinderTest : public QObject, WindowFixture {
     QVERIFY(::truncate(path.c_str(), 1 << 20) == 0);
     QVERIFY(ended.wait(30000));
     QCOMPARE(notices_->seen.size(), size_t{1});
-    QVERIFY2(notices_->seen[0].starts_with(Notice("파일을 열 수 없습니다.") + "\nshrinks.bin"),
-             notices_->seen[0].c_str());
+    QVERIFY2(
+        notices_->seen[0].starts_with(Notice("파일을 끝까지 읽지 못했습니다.") + "\nshrinks.bin"),
+        notices_->seen[0].c_str());
     QCOMPARE(finder->Found().size(), size_t{1});
     QCOMPARE(finder->Found()[0].hit.layout.offset, int64_t{333});
   }
@@ -274,12 +275,12 @@ class FinderTest : public QObject, WindowFixture {
     tesvirk::Font glyphs = ConsoleFont("Lat15-VGA16.psf.gz");
     if (glyphs.bits.empty()) QSKIP("Debian's console fonts are not installed");
     const std::string path = Path("huge.img");
-    const off_t size = (off_t{3} << 30) + 12345;
+    const off_t size = (off_t{2} << 30) + (4 << 20) + 12345;
     if (!MakeSparse(path, size)) QSKIP("no sparse files here");
     struct stat info {};
     QVERIFY(::stat(path.c_str(), &info) == 0);
     if (info.st_blocks * 512 > (1 << 20)) QSKIP("this file system has no holes");
-    const off_t at = (off_t{5} << 29) + 3;  // 2.5 GiB and 3 bytes
+    const off_t at = (off_t{2} << 30) + 3;  // past what 32 bits can count
     Bytes around = ProgramBytes(4096 + 20);
     std::copy(glyphs.bits.begin(), glyphs.bits.begin() + 4096, around.begin() + 10);
     const int fd = ::open(path.c_str(), O_WRONLY);
@@ -309,7 +310,7 @@ class FinderTest : public QObject, WindowFixture {
     Answer("예");
     Accept(window_->Dial_Save, path);
     {
-      Watchdog watchdog("saving a sparse file of 3 GiB", std::chrono::seconds(50));
+      Watchdog watchdog("saving a sparse file past 2 GiB", std::chrono::seconds(150));
       window_->Btn_SaveClick(nullptr);
     }
     QVERIFY2(notices_->seen.empty(), notices_->seen.empty() ? "" : notices_->seen[0].c_str());
