@@ -714,6 +714,10 @@ bool TMainWin::OpenLayout(const std::string& path, const tesvirk::RawLayout& lay
   tesvirk::Font font;
   if (!problem) problem = tesvirk::FitLayout(fitted, source.size);
   if (!problem) problem = tesvirk::ReadRawGlyphs(source, fitted, font);
+  std::error_code error;
+  if (problem.status == tesvirk::Status::ReadFailed &&
+      std::filesystem::file_size(path, error) != source.size && !error)
+    problem.status = tesvirk::Status::FileChanged;
   if (problem) {
     problem.file = path;
     TellOpenFailure(problem, path);

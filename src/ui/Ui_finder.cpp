@@ -95,6 +95,10 @@ void LookInto(const std::string& path, uint64_t before, const std::function<bool
   }
   std::vector<tesvirk::FontHit> hits;
   outcome = tesvirk::FindFonts(source, hits, [&](uint64_t done) { return going(before + done); });
+  std::error_code error;
+  if (outcome.status == tesvirk::Status::ReadFailed &&
+      std::filesystem::file_size(path, error) != source.size && !error)
+    outcome.status = tesvirk::Status::FileChanged;
   for (const tesvirk::FontHit& hit : hits) {
     if (hit.score < tesvirk::DefaultMinScore) continue;
     TFoundFont font{path, hit, {}};
@@ -199,7 +203,7 @@ void TFinderWindow::Scan(const std::vector<std::string>& paths) {
   scan_ = scan;
   Bar_Progress->setMaximum(total == 0 ? 0 : 1000);
   Bar_Progress->setValue(0);
-  Bar_Progress->setProperty("totalBytes", QVariant::fromValue<qulonglong>(total));
+  totalBytes_ = total;
   Label_Status->setText(QStringLiteral("찾는 중…"));
   Btn_Cancel->setEnabled(true);
 
@@ -248,10 +252,9 @@ void TFinderWindow::Poll() {
     std::lock_guard<std::mutex> held(scan_->lock);
     done = std::exchange(scan_->done, {});
   }
-  const qulonglong total = Bar_Progress->property("totalBytes").toULongLong();
-  if (total > 0)
+  if (totalBytes_ > 0)
     Bar_Progress->setValue(
-        static_cast<int>(std::min<uint64_t>(scan_->bytesDone, total) * 1000 / total));
+        static_cast<int>(std::min<uint64_t>(scan_->bytesDone, totalBytes_) * 1000 / totalBytes_));
   for (TScan::TFile& file : done) {
     ++filesDone_;
     const size_t before = found_.size();

@@ -75,4 +75,6 @@ class TFinderWindow : public QWidget {
   // Files that could not be read, in the order they were given, with why.
   std::vector<tesvirk::Problem> unreadable_;
   size_t filesDone_ = 0;
+  // The regular files' bytes, which the progress bar counts; 0 shows it busy.
+  uint64_t totalBytes_ = 0;
 };

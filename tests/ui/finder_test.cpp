@@ -38,6 +38,17 @@ tesvirk::Font ConsoleFont(const char* name) {
   return font;
 }
 
+// A sparse file of `size` bytes, when the scratch folder's file system has holes: elsewhere
+// making one would write every byte.
+bool MakeHoleFile(const std::string& path, off_t size) {
+  const std::string probe = path + ".probe";
+  struct stat info {};
+  const bool holes = MakeSparse(probe, 64 << 20) && ::stat(probe.c_str(), &info) == 0 &&
+                     info.st_blocks * 512 < (1 << 20);
+  ::unlink(probe.c_str());
+  return holes && MakeSparse(path, size);
+}
+
 // A slice of a program nobody here wrote, `bytes` long.
 Bytes ProgramBytes(size_t bytes) {
   Bytes program = ReadBytes("/usr/bin/cmake");
@@ -160,7 +171,7 @@ class FinderTest : public QObject, WindowFixture {
     if (glyphs.bits.empty()) QSKIP("Debian's console fonts are not installed");
     const std::string large = Path("large.bin");
     const uint64_t size = uint64_t{8} << 30;
-    if (!MakeSparse(large, static_cast<off_t>(size))) QSKIP("no file of 8 GiB here");
+    if (!MakeHoleFile(large, static_cast<off_t>(size))) QSKIP("no sparse files here");
     const Bytes head = [&] {
       Bytes bytes = ProgramBytes(20000);
       Plant(bytes, 3333, Bytes(glyphs.bits.begin(), glyphs.bits.begin() + 4096));
@@ -247,7 +258,7 @@ class FinderTest : public QObject, WindowFixture {
     tesvirk::Font glyphs = ConsoleFont("Lat15-VGA16.psf.gz");
     if (glyphs.bits.empty()) QSKIP("Debian's console fonts are not installed");
     const std::string path = Path("shrinks.bin");
-    if (!MakeSparse(path, off_t{8} << 30)) QSKIP("no file of 8 GiB here");
+    if (!MakeHoleFile(path, off_t{8} << 30)) QSKIP("no sparse files here");
     Bytes head = ProgramBytes(20000);
     Plant(head, 333, Bytes(glyphs.bits.begin(), glyphs.bits.begin() + 4096));
     const int fd = ::open(path.c_str(), O_WRONLY);
@@ -276,10 +287,8 @@ class FinderTest : public QObject, WindowFixture {
     if (glyphs.bits.empty()) QSKIP("Debian's console fonts are not installed");
     const std::string path = Path("huge.img");
     const off_t size = (off_t{2} << 30) + (4 << 20) + 12345;
-    if (!MakeSparse(path, size)) QSKIP("no sparse files here");
+    if (!MakeHoleFile(path, size)) QSKIP("no sparse files here");
     struct stat info {};
-    QVERIFY(::stat(path.c_str(), &info) == 0);
-    if (info.st_blocks * 512 > (1 << 20)) QSKIP("this file system has no holes");
     const off_t at = (off_t{2} << 30) + 3;  // past what 32 bits can count
     Bytes around = ProgramBytes(4096 + 20);
     std::copy(glyphs.bits.begin(), glyphs.bits.begin() + 4096, around.begin() + 10);
