@@ -83,18 +83,22 @@ struct TFinderWindow::TScan {
 
 namespace {
 
-void LookInto(const std::string& path, uint64_t before, const std::function<bool(uint64_t)>& going,
+// Looks into `path`, telling `going` the bytes done after `before`; the file's size, as opened,
+// is added to `before`.
+void LookInto(const std::string& path, uint64_t& before, const std::function<bool(uint64_t)>& going,
               std::vector<TFoundFont>& found, tesvirk::Problem& outcome) {
   tesvirk::ByteSource source;
   outcome = tesvirk::OpenByteSource(path, source);
   if (outcome) return;
+  const uint64_t start = before;
+  before += source.size;
   if (source.size == 0) {
     outcome.status = tesvirk::Status::LayoutDoesNotFit;
     outcome.about = tesvirk::Detail::LayoutEmptyFile;
     return;
   }
   std::vector<tesvirk::FontHit> hits;
-  outcome = tesvirk::FindFonts(source, hits, [&](uint64_t done) { return going(before + done); });
+  outcome = tesvirk::FindFonts(source, hits, [&](uint64_t done) { return going(start + done); });
   std::error_code error;
   if (outcome.status == tesvirk::Status::ReadFailed &&
       std::filesystem::file_size(path, error) != source.size && !error)
@@ -195,8 +199,9 @@ void TFinderWindow::Scan(const std::vector<std::string>& paths) {
   uint64_t total = 0;
   for (const std::string& path : paths) {
     std::error_code error;
-    if (std::filesystem::is_regular_file(path, error))
-      total += std::filesystem::file_size(path, error);
+    if (!std::filesystem::is_regular_file(path, error)) continue;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error) total += size;
   }
   auto scan = std::make_shared<TScan>();
   scan->paths = paths;
@@ -227,9 +232,6 @@ void TFinderWindow::Scan(const std::vector<std::string>& paths) {
         outcome.status = tesvirk::Status::ReadFailed;
       }
       if (outcome && outcome.file.empty()) outcome.file = path;
-      std::error_code error;
-      if (std::filesystem::is_regular_file(path, error))
-        before += std::filesystem::file_size(path, error);
       scan->bytesDone = before;
       std::lock_guard<std::mutex> held(scan->lock);
       scan->done.push_back({std::move(found), std::move(outcome)});

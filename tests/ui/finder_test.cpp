@@ -74,15 +74,19 @@ tesvirk::RawLayout Layout(const char* text) {
   return layout;
 }
 
-// Clicks the button of the next question box that says `answer`.
-void Answer(const char* answer) {
-  OnNextModal([answer](QWidget* modal) {
+// Clicks the button of the next question box that says `answer`, keeping what it asked.
+void Answer(const char* answer, QString* asked) {
+  OnNextModal([answer, asked](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (box == nullptr) return;
+    *asked = box->text();
     for (QAbstractButton* button : box->buttons())
       if (button->text() == QString::fromUtf8(answer)) button->click();
   });
 }
+
+const QString KeepQuestion =
+    QStringLiteral("글꼴이 아닌 데이터가 함께 있는 파일입니다. 글꼴 부분만 바꿔서 저장할까요?");
 
 }  // namespace
 
@@ -153,9 +157,11 @@ class FinderTest : public QObject, WindowFixture {
     for (size_t i = 0; i < edited.GlyphBytes(); ++i)
       edited.bits[0x41 * edited.GlyphBytes() + i] ^= 0xFF;
     window_->Document->Hold(edited, origin);
-    Answer("예");
+    QString asked;
+    Answer("예", &asked);
     Accept(window_->Dial_Save, path);
     window_->Btn_SaveClick(nullptr);
+    QCOMPARE(asked, KeepQuestion);
     QVERIFY2(notices_->seen.empty(), notices_->seen.empty() ? "" : notices_->seen[0].c_str());
     const Bytes editedStored = Stored(edited, planted);
     Bytes expected = file;
@@ -316,12 +322,14 @@ class FinderTest : public QObject, WindowFixture {
     edited.bits.assign(shown.bits, shown.bits + 4096);
     std::fill_n(edited.bits.begin() + 0x20 * 16, 16, 0xAA);
     window_->Document->Hold(edited, window_->Document->Origin());
-    Answer("예");
+    QString asked;
+    Answer("예", &asked);
     Accept(window_->Dial_Save, path);
     {
       Watchdog watchdog("saving a sparse file past 2 GiB", std::chrono::seconds(150));
       window_->Btn_SaveClick(nullptr);
     }
+    QCOMPARE(asked, KeepQuestion);
     QVERIFY2(notices_->seen.empty(), notices_->seen.empty() ? "" : notices_->seen[0].c_str());
     QVERIFY(::stat(path.c_str(), &info) == 0);
     QCOMPARE(info.st_size, size);
