@@ -91,6 +91,12 @@ std::string FinalTarget(const std::string& path) {
 }
 
 // A producer that throws leaves no temporary behind either.
+// Small pieces are written whatever they hold: a hole is worth it only for whole blocks.
+bool IsAllZero(std::span<const uint8_t> bytes) {
+  return bytes.size() >= 4096 && bytes[0] == 0 &&
+         std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0;
+}
+
 Problem Produce(const std::function<Problem(const ByteSink& sink)>& produce, const ByteSink& sink) {
   try {
     return produce(sink);
@@ -161,7 +167,7 @@ Problem ReplaceFile(const std::string& path, std::span<const uint8_t> bytes) {
 }
 
 Problem ReplaceFileWith(const std::string& path,
-                        const std::function<Problem(const ByteSink& sink)>& produce) {
+                        const std::function<Problem(const ByteSink& sink)>& produce, bool holes) {
   const std::string target = FinalTarget(path);
 
   struct stat info;
@@ -215,12 +221,20 @@ Problem ReplaceFileWith(const std::string& path,
   if (exists) (void)!::fchown(out.Get(), info.st_uid, info.st_gid);
   bool ok = failed(::fchmod(out.Get(), mode) == 0);
   Problem made;
+  uint64_t written = 0;
   if (ok) {
     made = Produce(produce, [&](std::span<const uint8_t> bytes) {
-      ok = ok && failed(WriteAll(out.Get(), bytes));
+      if (holes && IsAllZero(bytes)) {
+        ok = ok && failed(::lseek(out.Get(), static_cast<off_t>(bytes.size()), SEEK_CUR) >= 0);
+      } else {
+        ok = ok && failed(WriteAll(out.Get(), bytes));
+      }
+      written += bytes.size();
       return ok;
     });
   }
+  // A hole at the end is only a length.
+  if (holes) ok = ok && failed(::ftruncate(out.Get(), static_cast<off_t>(written)) == 0);
   ok = ok && !made && failed(::fsync(out.Get()) == 0);
   ok = failed(out.Close()) && ok;
   ok = ok && failed(::rename(temporary.c_str(), target.c_str()) == 0);

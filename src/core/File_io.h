@@ -33,8 +33,11 @@ Problem ReplaceFile(const std::string& path, std::span<const uint8_t> bytes);
 using ByteSink = std::function<bool(std::span<const uint8_t> bytes)>;
 // ReplaceFile for bytes made while they are written, so that a large output is never held
 // whole: `produce` hands them to the sink it is given. A Problem it returns, or a sink that
-// fails, leaves the old file as it was; the Problem is then returned.
+// fails, leaves the old file as it was; the Problem is then returned. With `holes`, pieces of
+// nothing but zeros are skipped over rather than written, so that a copy of a sparse file of
+// gigabytes takes no more disk than the file did.
 Problem ReplaceFileWith(const std::string& path,
-                        const std::function<Problem(const ByteSink& sink)>& produce);
+                        const std::function<Problem(const ByteSink& sink)>& produce,
+                        bool holes = false);
 
 }  // namespace tesvirk

@@ -24,67 +24,7 @@ Problem Fail(Status status, const std::string& path, int error = 0) {
   return problem;
 }
 
-// Reads `count` bytes at `at` of `fd` into `bytes`: FileChanged when the file ends first.
-Problem ReadAt(int fd, int64_t at, size_t count, uint8_t* bytes, const std::string& path) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::pread(fd, bytes + done, count - done, static_cast<off_t>(at + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Fail(Status::ReadFailed, path, errno);
-    if (got == 0) return Fail(Status::FileChanged, path);
-    done += static_cast<size_t>(got);
-  }
-  return {};
-}
-
 }  // namespace
-
-Problem WriteRawLayoutOver(const Font& font, const RawLayout& layout, const std::string& original,
-                           int64_t fileBytes, const ByteSink& sink) {
-  int fd = -1;
-  int64_t size = 0;
-  if (Problem problem = OpenRegularFile(original, fd, size)) return problem;
-  const struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  if (size != fileBytes || layout.count <= 0 || layout.End() > size)
-    return Fail(Status::FileChanged, original);
-  const auto failedSink = [&] { return Fail(Status::WriteFailed, original); };
-  std::vector<uint8_t> piece;
-  // The bytes from `from` to `to` as they are in the file.
-  const auto copy = [&](int64_t from, int64_t to) -> Problem {
-    constexpr int64_t Piece = int64_t{1} << 20;
-    while (from < to) {
-      const auto count = static_cast<size_t>(std::min(Piece, to - from));
-      piece.resize(count);
-      if (Problem problem = ReadAt(fd, from, count, piece.data(), original)) return problem;
-      if (!sink(piece)) return failedSink();
-      from += static_cast<int64_t>(count);
-    }
-    return {};
-  };
-  try {
-    if (Problem problem = copy(0, layout.offset)) return problem;
-    // The glyphs' stretch, padding between them included, with their bits put in.
-    std::vector<uint8_t> stretch(static_cast<size_t>(layout.End() - layout.offset));
-    if (Problem problem = ReadAt(fd, layout.offset, stretch.size(), stretch.data(), original))
-      return problem;
-    RawLayout alone = layout;
-    alone.offset = 0;
-    std::vector<uint8_t> written;
-    if (Problem problem = WriteRawLayout(font, alone, stretch, written)) return problem;
-    if (!sink(written)) return failedSink();
-    if (Problem problem = copy(layout.End(), size)) return problem;
-  } catch (const std::bad_alloc&) {
-    return Fail(Status::OutOfMemory, original);
-  }
-  // A byte past the end: a file grown meanwhile is not the one opened.
-  uint8_t past = 0;
-  if (::pread(fd, &past, 1, static_cast<off_t>(size)) != 0)
-    return Fail(Status::FileChanged, original);
-  return {};
-}
 
 RawLayoutReader::~RawLayoutReader() {
   if (glyphs_ != nullptr) ::munmap(glyphs_, mapped_);
@@ -97,14 +37,16 @@ Problem RawLayoutReader::Open(const std::string& path, const RawLayout& layout) 
   int64_t size = 0;
   if (Problem problem = OpenRegularFile(path, fd, size)) return problem;
   fd_ = fd;
-  if (size > MaxFileBytes) {
-    Problem problem = Fail(Status::TooLarge, path);
-    problem.about = Detail::FileSize;
-    return problem;
-  }
   layout_ = layout;
   if (Problem problem = FitLayout(layout_, static_cast<uint64_t>(size))) {
     problem.file = path;
+    return problem;
+  }
+  // Only the glyphs are read, so a font inside a file of any size opens if it is no larger
+  // than a font file may be.
+  if (layout_.End() - layout_.offset > MaxFileBytes) {
+    Problem problem = Fail(Status::TooLarge, path);
+    problem.about = Detail::FileSize;
     return problem;
   }
   fileBytes_ = size;

@@ -50,10 +50,4 @@ class RawLayoutReader {
   std::vector<uint8_t> step_;
 };
 
-// Hands `sink` the file `original` with only the glyph bits of `font` in its fitted `layout`
-// replaced, reading the file a piece at a time: the bytes around the glyphs are never all held.
-// A file that is no longer `fileBytes` long is FileChanged, and what was handed on is no file.
-Problem WriteRawLayoutOver(const Font& font, const RawLayout& layout, const std::string& original,
-                           int64_t fileBytes, const ByteSink& sink);
-
 }  // namespace tesvirk

@@ -42,9 +42,11 @@
 #include "Gfx_bitmap.h"
 #include "Png_sheet.h"
 #include "Problem_text.h"
+#include "Raw_file.h"
 #include "Ui_app.h"
 #include "Ui_controls.h"
 #include "Ui_dialogs.h"
+#include "Ui_finder.h"
 #include "Ui_hangul.h"
 #include "Ui_image.h"
 #include "Ui_layout.h"
@@ -292,6 +294,8 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Menu_Reopen =
       AddCommand(N2, QStringLiteral("Menu_Reopen"), QStringLiteral("다른 배치로 다시 열기"),
                  QKeySequence(Qt::CTRL | Qt::Key_L), &TMainWin::Menu_ReopenClick);
+  Menu_Find = AddCommand(N2, QStringLiteral("Menu_Find"), QStringLiteral("글꼴 찾기…"),
+                         QKeySequence(Qt::CTRL | Qt::Key_F), &TMainWin::Menu_FindClick);
 
   Panel_BtnBox = new TPanel(client_, QStringLiteral("Panel_BtnBox"), QRect(0, 0, 792, 41));
   Btn_Load = new TSpeedButton(Panel_BtnBox, QStringLiteral("Btn_Load"), QRect(8, 8, 29, 25),
@@ -417,6 +421,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   client_->installEventFilter(this);
   FormResize(nullptr);
   Sb_Font->setFocus();
+  Finder = new TFinderWindow(this);
   AddHangulPanel(this);
   AddHangulSheet(this);
 }
@@ -687,6 +692,17 @@ tesvirk::GlyphSet TMainWin::ChosenGlyphs() const {
   return {{framed, 1}};
 }
 
+void TMainWin::Menu_FindClick(QObject*) {
+  Finder->Start();
+}
+
+bool TMainWin::OpenHit(const std::string& path, const tesvirk::RawLayout& layout) {
+  if (!OpenAs(path, OtherLayoutEntry, layout)) return false;
+  Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
+  ShowNumbers();
+  return true;
+}
+
 void TMainWin::Menu_LoadClick(QObject*) {
   if (Dial_Open->Execute()) OpenFont(Dial_Open->FileName, Dial_Open->FilterIndex);
   // Either way of loading shows the count of the font held.
@@ -740,12 +756,17 @@ std::optional<tesvirk::RawLayout> TMainWin::AskLayout(const std::string& path,
 
 bool TMainWin::OpenLayout(const std::string& path, const tesvirk::RawLayout& layout,
                           TFontOrigin& origin) {
-  std::vector<uint8_t> bytes;
-  tesvirk::Problem problem = tesvirk::ReadFileBytes(path, bytes);
+  // Only the glyphs are read: a font inside a file of any size takes no more than itself.
+  tesvirk::ByteSource source;
+  tesvirk::Problem problem = tesvirk::OpenByteSource(path, source);
   tesvirk::RawLayout fitted = layout;
   tesvirk::Font font;
-  if (!problem) problem = tesvirk::FitLayout(fitted, bytes.size());
-  if (!problem) problem = tesvirk::ReadRawLayout(bytes, fitted, font);
+  if (!problem) problem = tesvirk::FitLayout(fitted, source.size);
+  if (!problem) problem = tesvirk::ReadRawGlyphs(source, fitted, font);
+  std::error_code error;
+  if (problem.status == tesvirk::Status::ReadFailed &&
+      std::filesystem::file_size(path, error) != source.size && !error)
+    problem.status = tesvirk::Status::FileChanged;
   if (problem) {
     problem.file = path;
     TellOpenFailure(problem, path);
@@ -753,8 +774,8 @@ bool TMainWin::OpenLayout(const std::string& path, const tesvirk::RawLayout& lay
   }
   origin.format = tesvirk::Format::Raw;
   origin.layout = fitted;
-  origin.fileBytes = static_cast<int64_t>(bytes.size());
-  origin.tailBytes = static_cast<int64_t>(bytes.size()) - fitted.End();
+  origin.fileBytes = static_cast<int64_t>(source.size);
+  origin.tailBytes = static_cast<int64_t>(source.size) - fitted.End();
   goneFont_ = Document->Hold(std::move(font), origin);
   FontStore.Clear();
   return true;
@@ -1171,11 +1192,23 @@ void TMainWin::SaveInPlace(const std::string& path) {
     keepAsked_ = true;
   }
   BusyCursor busy;
-  const tesvirk::Font font = HeldFont();
-  const tesvirk::Problem problem =
-      tesvirk::ReplaceFileWith(path, [&](const tesvirk::ByteSink& sink) {
-        return tesvirk::WriteRawLayoutOver(font, layout, path, origin.fileBytes, sink);
-      });
+  // The file is copied a piece at a time with the glyphs put in, its holes kept: a font inside
+  // an image of gigabytes saves without holding the image.
+  tesvirk::ByteSource original;
+  tesvirk::Problem problem = tesvirk::OpenByteSource(path, original);
+  if (!problem && static_cast<int64_t>(original.size) != origin.fileBytes) {
+    problem.status = tesvirk::Status::FileChanged;
+    problem.file = path;
+  }
+  if (!problem) {
+    const tesvirk::Font font = HeldFont();
+    problem = tesvirk::ReplaceFileWith(
+        path,
+        [&](const tesvirk::ByteSink& sink) {
+          return tesvirk::WriteRawGlyphsOver(font, layout, original, sink);
+        },
+        true);
+  }
   if (problem) {
     TellWriteProblem(problem, path);
     return;

@@ -22,6 +22,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class TFileDialog;
+class TFinderWindow;
 class TLayoutDialog;
 class TImageWidget;
 class QTimer;
@@ -80,6 +81,9 @@ class TMainWin : public QMainWindow {
   QAction* Menu_Export;
   // "다른 배치로 다시 열기": the open font's file again, through the layout dialog.
   QAction* Menu_Reopen;
+  // "글꼴 찾기…": the fonts inside any files, in a window of their own.
+  QAction* Menu_Find;
+  TFinderWindow* Finder;
   TFileDialog* Dial_Export;
   // Says how many bytes past the last whole glyph the open font's file has; empty when none.
   QLabel* Label_Tail;
@@ -113,6 +117,7 @@ class TMainWin : public QMainWindow {
   void Menu_HexClick(QObject* Sender);
   void Menu_ExportClick(QObject* Sender);
   void Menu_ReopenClick(QObject* Sender);
+  void Menu_FindClick(QObject* Sender);
   // A step of Timer_Read; a read that fails has the store's watcher show the font before.
   void Timer_ReadTimer(QObject* Sender);
 
@@ -125,6 +130,9 @@ class TMainWin : public QMainWindow {
   // framed; none without a font.
   tesvirk::GlyphSet ChosenGlyphs() const;
   bool OpenFont(const std::string& path, int filterIndex);
+  // Opens the font found in `path` in `layout`, as the layout dialog accepted would; true when
+  // it is held.
+  bool OpenHit(const std::string& path, const tesvirk::RawLayout& layout);
   // The file the held font was read from, however it was opened; empty before any.
   const std::string& FontFileName() const { return Document->Origin().file; }
   // Opens files named on the command line or dropped: the first one, saying so when there

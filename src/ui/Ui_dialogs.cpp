@@ -78,7 +78,7 @@ QFileDialog* TFileDialog::Dialog() {
   // is: the font store reports what cannot be opened.
   dialog_->setOption(QFileDialog::DontConfirmOverwrite);
   dialog_->setAcceptMode(kind_ == Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog_->setFileMode(QFileDialog::AnyFile);
+  dialog_->setFileMode(kind_ == OpenMany ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
   dialog_->setNameFilters(nameFilters_);
   // Qt would add the extension to every typed name; a name to open keeps it only when the
   // name as typed names nothing.
@@ -108,7 +108,13 @@ QString TFileDialog::SuffixOf(const QString& entry) const {
 }
 
 bool TFileDialog::Execute() {
-  if (Responder) return Responder(*this);
+  if (Responder) {
+    FileNames.clear();
+    if (!Responder(*this)) return false;
+    if (FileNames.empty()) FileNames.push_back(FileName);
+    FileName = FileNames.front();
+    return true;
+  }
 
   QFileDialog* dialog = Dialog();
   if (FilterIndex >= 1 && FilterIndex <= nameFilters_.size()) {
@@ -123,7 +129,10 @@ bool TFileDialog::Execute() {
   for (QCompleter* completer : dialog->findChildren<QCompleter*>())
     if (completer->popup() != nullptr) completer->popup()->hide();
   if (answer != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
-  FileName = NativeFileName(dialog->selectedFiles().constFirst());
+  FileNames.clear();
+  for (const QString& selected : dialog->selectedFiles())
+    FileNames.push_back(NativeFileName(selected));
+  FileName = FileNames.front();
   if (kind_ == Open) FileName = WithDefaultExtension(FileName, defaultExt_);
   // With the patterns hidden, Qt answers with the name of the entry alone.
   const QString selected = dialog->selectedNameFilter();

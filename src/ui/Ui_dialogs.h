@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QFileDialog;
 class QWidget;
@@ -15,7 +16,8 @@ class TFileDialog : public QObject {
   Q_OBJECT
 
  public:
-  enum TKind { Open, Save };
+  // OpenMany picks one or more existing files.
+  enum TKind { Open, Save, OpenMany };
 
   // `filter` lists names and patterns separated by '|': "name|*.ext|name|*.ext".
   TFileDialog(QWidget* owner, const QString& name, TKind kind, const QString& title,
@@ -27,6 +29,8 @@ class TFileDialog : public QObject {
 
   // The accepted file's full path, in the bytes the file system knows it by.
   std::string FileName;
+  // Every file accepted by an OpenMany dialog, FileName the first.
+  std::vector<std::string> FileNames;
   // The chosen filter entry, counted from 1.
   int FilterIndex;
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "../common/files.h"
+#include "Byte_source.h"
+#include "Raw_file.h"
 #include "Raw_layout.h"
 #include "Raw_reader.h"
 
@@ -131,27 +133,16 @@ TEST(RawLayoutReader, RefusesWhatItCannotRead) {
 namespace {
 
 // Over its own file a font's bytes go out as the file with only the glyph bits replaced, read
-// in pieces, whatever lies before, between and after the glyphs; a file that changed size
-// since it was opened is refused.
-TEST(WriteRawLayoutOver, GivesTheFileWithOnlyTheGlyphBitsReplaced) {
-  const struct {
-    const char* layout;
-    size_t fileBytes;
-    int64_t sizeNow;  // -1: as it was
-    Status status;
-  } rows[] = {
-      {"8x14,offset=3000000,count=256,stride=15,lsb", 5000000, -1, Status::Ok},
-      {"12x12,cols,pages,msb,inverse", 24 * 100 + 5, -1, Status::Ok},
-      {"8x16,offset=10,count=4", 2500000, 2400000, Status::FileChanged},
-      {"8x16,offset=10,count=4", 100, 101, Status::FileChanged},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.layout);
+// in pieces, whatever lies before, between and after the glyphs.
+TEST(WriteRawGlyphsOver, GivesTheFileWithOnlyTheGlyphBitsReplaced) {
+  for (const char* text :
+       {"8x14,offset=3000000,count=256,stride=15,lsb", "12x12,cols,pages,msb,inverse"}) {
+    SCOPED_TRACE(text);
     TempDir dir;
     const std::string path = dir / "font.bin";
-    const Bytes file = RandomBytes(row.fileBytes, 63);
+    const Bytes file = RandomBytes(text[0] == '8' ? 5000000 : 24 * 100 + 5, 63);
     WriteBytes(path, file);
-    RawLayout layout = Parsed(row.layout);
+    RawLayout layout = Parsed(text);
     ASSERT_FALSE(tesvirk::FitLayout(layout, file.size()));
     Font font;
     ASSERT_FALSE(tesvirk::ReadRawLayout(file, layout, font));
@@ -160,16 +151,16 @@ TEST(WriteRawLayoutOver, GivesTheFileWithOnlyTheGlyphBitsReplaced) {
     for (size_t row = 0; row < font.bits.size() / font.RowBytes(); ++row)
       font.bits[row * font.RowBytes() + font.RowBytes() - 1] &=
           static_cast<uint8_t>(0xFF << ((8 - font.cellWidth % 8) % 8));
-    if (row.sizeNow >= 0) ASSERT_EQ(::truncate(path.c_str(), row.sizeNow), 0);
 
+    tesvirk::ByteSource source;
+    ASSERT_FALSE(tesvirk::OpenByteSource(path, source));
     Bytes out;
-    const Problem problem = tesvirk::WriteRawLayoutOver(
-        font, layout, path, static_cast<int64_t>(file.size()), [&](std::span<const uint8_t> bytes) {
+    const Problem problem =
+        tesvirk::WriteRawGlyphsOver(font, layout, source, [&](std::span<const uint8_t> bytes) {
           out.insert(out.end(), bytes.begin(), bytes.end());
           return true;
         });
-    EXPECT_EQ(problem.status, row.status);
-    if (row.status != Status::Ok) continue;
+    EXPECT_FALSE(problem);
     Bytes expected;
     ASSERT_FALSE(tesvirk::WriteRawLayout(font, layout, file, expected));
     EXPECT_TRUE(out == expected);

@@ -19,6 +19,7 @@
 #include "Form_main.h"
 #include "Hangul_compose.h"
 #include "Ui_controls.h"
+#include "Ui_finder.h"
 #include "Ui_hangul.h"
 #include "Ui_image.h"
 #include "Ui_layout.h"
@@ -177,6 +178,7 @@ class HangulTest : public QObject, WindowFixture {
     QTest::newRow("글꼴 번호로 가기") << "Menu_GoTo" << int(Qt::Key_G) << ctrl;
     QTest::newRow("16진수로 보기") << "Menu_Hex" << int(Qt::Key_H) << ctrl;
     QTest::newRow("내보내기") << "Menu_Export" << int(Qt::Key_E) << ctrl;
+    QTest::newRow("글꼴 찾기") << "Menu_Find" << int(Qt::Key_F) << ctrl;
     QTest::newRow("한글 조합") << "Menu_Hangul" << int(Qt::Key_J) << ctrl;
     QTest::newRow("조합표") << "Menu_HangulSheet" << int(Qt::Key_J)
                             << int(ctrl | Qt::ShiftModifier);
@@ -187,6 +189,7 @@ class HangulTest : public QObject, WindowFixture {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     Cancel(window_->Dial_Open);
+    Cancel(window_->Finder->Dial_Files);
     window_->GoToResponder = [] { return std::nullopt; };
     OpenPanel();
     // Besides the text box, a field that claims every key before shortcuts are looked up, as

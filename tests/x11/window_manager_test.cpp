@@ -143,11 +143,10 @@ TEST_F(WindowManagerTest, MenuKeysWorkFromTheHangulTextBox) {
   const struct {
     unsigned long keysym;
     const char* title;
-  } keys[] = {{XK_e, "내보내기"},
-              {XK_o, kOpenTitle},
-              {XK_s, kSaveTitle},
-              {XK_g, "글꼴 번호로 가기"},
-              {XK_e, "내보내기"}};
+  } keys[] = {
+      {XK_e, "내보내기"},         {XK_o, kOpenTitle},         {XK_s, kSaveTitle},
+      {XK_g, "글꼴 번호로 가기"}, {XK_f, "글꼴을 찾을 파일"}, {XK_e, "내보내기"},
+  };
   for (const auto& key : keys) {
     SCOPED_TRACE(key.title);
     ASSERT_TRUE(session_.TapKey(key.keysym, false, true));
