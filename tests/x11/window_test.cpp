@@ -458,6 +458,8 @@ TEST(NoDisplay, OneLineAndExitStatusOne) {
 TEST_F(DialogTest, QuittingWithChangesAsksAtTheKeyboard) {
   const fs::path font = WriteSolidPsf(work_ / "solid.psf", 96);
   ASSERT_NO_FATAL_FAILURE(StartProgram({font.string()}));
+  // A click on the information bar, off the sheet, gives the window the keyboard.
+  ClickClient(Rect{kInfoBar.x + 600, kInfoBar.y + 10, 20, 20});
   SettledGrab(kScrollArea);
   const std::string changed = std::string(kMainTitle) + "*";
   const auto titleIs = [&](const std::string& title) {
