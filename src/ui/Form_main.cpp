@@ -1046,8 +1046,9 @@ bool TMainWin::SaveFont() {
   }
   if (saved) {
     Document->MarkSaved();
-    // The file may be another one now, in another format or layout.
-    ShowLayout();
+    // The file may be another one now, in another format or layout, without the tail it had.
+    ShowFontDetails();
+    ShowNumbers();
   }
   return saved;
 }
