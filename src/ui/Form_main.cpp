@@ -884,7 +884,7 @@ bool TMainWin::OpenAs(const std::string& path, int filterIndex,
   incoming_ = TFontOrigin::Of(path, tesvirk::Format::Raw, tesvirk::RawLayout::OfKind(filterIndex));
   const bool other = !raw && layout && filterIndex == OtherLayoutEntry;
   // Should the new font be a large one whose read fails, this one comes back with its steps.
-  if (!wasReading) Document->SetHistoryAside();
+  Document->SetHistoryAsideAtNextFont(!wasReading);
   bool loaded = false;
   {
     BusyCursor busy;
@@ -898,6 +898,7 @@ bool TMainWin::OpenAs(const std::string& path, int filterIndex,
   }
   incoming_ = {};
   tesvirk::Font gone = std::exchange(goneFont_, {});
+  Document->SetHistoryAsideAtNextFont(false);
   if (!loaded) {
     if (!wasReading) Document->BringHistoryBack();
     return false;

@@ -96,6 +96,7 @@ tesvirk::Font TFontDocument::Replace(const tesvirk::GlyphView& glyphs, TFontOrig
                 : tesvirk::GlyphView{nullptr, 0, glyphs.cellWidth, glyphs.cellHeight};
   origin_ = std::move(origin);
   ++generation_;
+  if (std::exchange(asideAtNext_, false)) SetHistoryAside();
   history_->clear();
   emit FontReplaced();
   return gone;
@@ -107,6 +108,7 @@ tesvirk::Font TFontDocument::Hold(tesvirk::Font font, TFontOrigin origin) {
                               : tesvirk::GlyphView::Of(own_);
   origin_ = std::move(origin);
   ++generation_;
+  if (std::exchange(asideAtNext_, false)) SetHistoryAside();
   history_->clear();
   emit FontReplaced();
   return gone;

@@ -99,6 +99,9 @@ class TFontDocument : public QObject {
   void SetHistoryAside();
   void BringHistoryBack();
   void DropHistoryAside();
+  // The next font taken sets the history aside instead of clearing it, so that an open that
+  // fails before it replaces anything leaves the history alone.
+  void SetHistoryAsideAtNextFont(bool aside) { asideAtNext_ = aside; }
 
  signals:
   void FontReplaced();
@@ -121,5 +124,6 @@ class TFontDocument : public QObject {
 
   QUndoStack* history_;
   QUndoStack* aside_ = nullptr;
+  bool asideAtNext_ = false;
   std::function<bool()> readIn_;
 };

@@ -430,6 +430,28 @@ class ChangesTest : public QObject, WindowFixture {
     QVERIFY(window_->Document->IsModified());
   }
 
+  // An open that fails after 저장 안 함 leaves the font with its history and its "*", also
+  // while the notice says why.
+  void failedOpenKeepsTheHistory() {
+    OpenRaw(Path("hundred.Fnt"), 2);
+    TFontDocument* document = window_->Document;
+    Flip(document, 3);
+    bool modifiedWhenTold = false;
+    const TNoticeSink log = SetNoticeSink([&](const char*, const char*) {
+      modifiedWhenTold = document->IsModified() && Shown(window_.get()).endsWith('*');
+      return IDOK;
+    });
+    Accept(window_->Dial_Open, Path("missing.Fnt"), 2);
+    window_->Menu_Load->trigger();
+    SetNoticeSink(log);
+    QCOMPARE(saveAnswers_->asked, QStringList{SaveQuestion});
+    QVERIFY(modifiedWhenTold);
+    QCOMPARE(window_->FontFileName(), Path("hundred.Fnt"));
+    QVERIFY(document->IsModified());
+    QCOMPARE(document->History()->count(), 1);
+    QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 연필"));
+  }
+
   // A large font whose read fails brings back the font before it with its history and its "*";
   // one read to the end leaves a history of its own, empty. The menu names the right steps.
   void failedReadBringsBackTheFormerHistory_data() {
