@@ -62,3 +62,26 @@ Problem Gunzip(std::span<const uint8_t> data, std::vector<uint8_t>& out, size_t 
 }
 
 }  // namespace tesvirk::fmt
+
+namespace tesvirk {
+
+Problem GzipBytes(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
+  if (data.size() > UINT_MAX) return fmt::Fail(Status::TooLarge, Detail::Gzip);
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9,
+                   Z_DEFAULT_STRATEGY) != Z_OK)
+    return fmt::Fail(Status::OutOfMemory, Detail::Gzip);
+  std::vector<uint8_t> packed(deflateBound(&stream, static_cast<uLong>(data.size())));
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = packed.data();
+  stream.avail_out = static_cast<uInt>(std::min<size_t>(packed.size(), UINT_MAX));
+  const int status = deflate(&stream, Z_FINISH);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) return fmt::Fail(Status::OutOfMemory, Detail::Gzip);
+  out = std::move(packed);
+  return {};
+}
+
+}  // namespace tesvirk

@@ -65,6 +65,9 @@ struct WriteOptions {
   bool psfUnicodeTable = true;
 };
 
+// `data` as one gzip member, as a font named ".gz" is written.
+Problem GzipBytes(std::span<const uint8_t> data, std::vector<uint8_t>& out);
+
 // Writes `font` as `format` (not Png: the sheet has its own writer).
 Problem WriteFont(const Font& font, Format format, const WriteOptions& options,
                   std::vector<uint8_t>& out, Warnings& warnings);

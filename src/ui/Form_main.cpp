@@ -30,6 +30,7 @@
 #include <QUndoStack>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -50,6 +51,7 @@
 #include "Ui_hangul.h"
 #include "Ui_image.h"
 #include "Ui_layout.h"
+#include "Ui_newfont.h"
 #include "Ui_sheet.h"
 #include "_sys_system.h"
 
@@ -250,7 +252,8 @@ void TMainWin::Wire(TSender* sender, TSignal signal, THandler handler) {
 
 TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   setObjectName(QStringLiteral("MainWin"));
-  setWindowTitle(QStringLiteral("Tesvirk Ver 1.0"));
+  // "*" after the name while the font has changes not saved.
+  setWindowTitle(QStringLiteral("Tesvirk Ver 1.0[*]"));
   setWindowIcon(QIcon(QStringLiteral(":/res/tesvirk.xpm")));
   setFont(WindowFont());
   setAcceptDrops(true);
@@ -263,10 +266,14 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
   N1 = MainMenu1->addMenu(QStringLiteral("파일"));
   N1->setObjectName(QStringLiteral("N1"));
+  Menu_New = AddCommand(N1, QStringLiteral("Menu_New"), QStringLiteral("새 글꼴"),
+                        QKeySequence(Qt::CTRL | Qt::Key_N), &TMainWin::Menu_NewClick);
   Menu_Load = N1->addAction(QStringLiteral("불러오기"));
   Menu_Load->setObjectName(QStringLiteral("Menu_Load"));
   Menu_Save = N1->addAction(QStringLiteral("저장하기"));
   Menu_Save->setObjectName(QStringLiteral("Menu_Save"));
+  Menu_Revert = AddCommand(N1, QStringLiteral("Menu_Revert"), QStringLiteral("되돌리기"), {},
+                           &TMainWin::Menu_RevertClick);
   Menu_Exit = N1->addAction(QStringLiteral("끝내기"));
   Menu_Exit->setObjectName(QStringLiteral("Menu_Exit"));
   Menu_Load->setShortcut(QKeySequence::Open);
@@ -348,7 +355,6 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Document = new TFontDocument(this);
   // Nothing writes to a font until all of it is the program's own.
   Document->SetReadIn([this] { return ReadFontIn(); });
-  QUndoStack* history = Document->History();
   Menu_Undo = AddCommand(N3, QStringLiteral("Menu_Undo"), QStringLiteral("실행 취소"),
                          QKeySequence::Undo, nullptr);
   Menu_Redo = AddCommand(N3, QStringLiteral("Menu_Redo"), QStringLiteral("다시 실행"),
@@ -356,22 +362,13 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Menu_Redo->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
   N3->addSeparator();
-  // The items name the step they take back or take again.
-  const auto name = [history, this] {
-    Menu_Undo->setEnabled(history->canUndo());
-    Menu_Undo->setText(history->canUndo() ? QStringLiteral("실행 취소: ") + history->undoText()
-                                          : QStringLiteral("실행 취소"));
-    Menu_Redo->setEnabled(history->canRedo());
-    Menu_Redo->setText(history->canRedo() ? QStringLiteral("다시 실행: ") + history->redoText()
-                                          : QStringLiteral("다시 실행"));
-  };
-  connect(history, &QUndoStack::indexChanged, this, name);
-  connect(history, &QUndoStack::cleanChanged, this, name);
-  name();
+  NameHistorySteps();
+  connect(Document, &TFontDocument::HistorySwapped, this, &TMainWin::NameHistorySteps);
   connect(Menu_Undo, &QAction::triggered, this,
-          [history] { Shielded([history] { history->undo(); }); });
+          [this] { Shielded([this] { Document->History()->undo(); }); });
   connect(Menu_Redo, &QAction::triggered, this,
-          [history] { Shielded([history] { history->redo(); }); });
+          [this] { Shielded([this] { Document->History()->redo(); }); });
+  connect(Document, &TFontDocument::ModifiedChanged, this, &QWidget::setWindowModified);
   connect(Document, &TFontDocument::FontReplaced, this,
           [this] { Shielded([this] { FontReplaced(); }); });
   connect(Document, &TFontDocument::GlyphsChanged, this,
@@ -426,10 +423,26 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   AddHangulSheet(this);
 }
 
+void TMainWin::NameHistorySteps() {
+  // The items name the step they take back or take again.
+  QUndoStack* history = Document->History();
+  connect(history, &QUndoStack::indexChanged, this, &TMainWin::NameHistorySteps,
+          Qt::UniqueConnection);
+  connect(history, &QUndoStack::cleanChanged, this, &TMainWin::NameHistorySteps,
+          Qt::UniqueConnection);
+  Menu_Undo->setEnabled(history->canUndo());
+  Menu_Undo->setText(history->canUndo() ? QStringLiteral("실행 취소: ") + history->undoText()
+                                        : QStringLiteral("실행 취소"));
+  Menu_Redo->setEnabled(history->canRedo());
+  Menu_Redo->setText(history->canRedo() ? QStringLiteral("다시 실행: ") + history->redoText()
+                                        : QStringLiteral("다시 실행"));
+}
+
 TMainWin::~TMainWin() {
   SetGlyphsWatcher(nullptr);
   // The history empties itself as it goes, after the menu items it would name.
-  QObject::disconnect(Document->History(), nullptr, this, nullptr);
+  for (QUndoStack* history : Document->findChildren<QUndoStack*>())
+    QObject::disconnect(history, nullptr, this, nullptr);
 }
 
 QAction* TMainWin::AddCommand(QMenu* menu, const QString& name, const QString& caption,
@@ -629,7 +642,7 @@ void TMainWin::Menu_ExportClick(QObject*) {
   WriteAs(Dial_Export->FileName, format, entry == 1 ? Sb_Font->Zoom() : 1);
 }
 
-void TMainWin::WriteAs(const std::string& path, tesvirk::Format format, int scale) {
+bool TMainWin::WriteAs(const std::string& path, tesvirk::Format format, int scale) {
   const tesvirk::GlyphView& glyphs = Document->Glyphs();
   const tesvirk::Font& codes = Document->Origin().codes;
   tesvirk::Problem problem;
@@ -658,17 +671,22 @@ void TMainWin::WriteAs(const std::string& path, tesvirk::Format format, int scal
       std::vector<uint8_t> bytes;
       tesvirk::Warnings warnings;
       problem = tesvirk::WriteFont(font, format, {}, bytes, warnings);
+      if (!problem && QByteArray::fromStdString(path).toLower().endsWith(".gz")) {
+        std::vector<uint8_t> packed;
+        problem = tesvirk::GzipBytes(bytes, packed);
+        bytes = std::move(packed);
+      }
       if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
     }
   }
-  if (!problem) return;
+  if (!problem) return true;
   const char* text = notice::CannotWrite;
   if (problem.status == tesvirk::Status::CannotCreate) text = notice::CannotCreate;
   if (problem.status == tesvirk::Status::TooManyGlyphs ||
       problem.status == tesvirk::Status::TooLarge)
     text = "글꼴이 이 형식에 담기에는 너무 큽니다.";
-  ShowNotice(notice::Caption, "%s",
-             tesvirk::KoreanNotice(problem, text, Dial_Export->FileName).c_str());
+  ShowNotice(notice::Caption, "%s", tesvirk::KoreanNotice(problem, text, path).c_str());
+  return false;
 }
 
 void TMainWin::Menu_ReopenClick(QObject*) {
@@ -865,7 +883,8 @@ bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
 }
 
 bool TMainWin::OpenAs(const std::string& path, int filterIndex,
-                      const std::optional<tesvirk::RawLayout>& layout) {
+                      const std::optional<tesvirk::RawLayout>& layout, bool askFirst) {
+  if (askFirst && !MayLetChangesGo()) return false;
   // The design's two kinds, whole and alone in their file, go to the store, which shows a
   // large file at once and reads it in steps.
   if (layout) {
@@ -892,6 +911,8 @@ bool TMainWin::OpenAs(const std::string& path, int filterIndex,
     large = !error && !tesvirk::FitLayout(fitted, size) &&
             fitted.End() - fitted.offset >= static_cast<int64_t>(TFontStore::MapAtBytes);
   }
+  // Should the new font be a large one whose read fails, this one comes back with its steps.
+  Document->SetHistoryAsideAtNextFont(!wasReading);
   bool loaded = false;
   {
     BusyCursor busy;
@@ -906,9 +927,13 @@ bool TMainWin::OpenAs(const std::string& path, int filterIndex,
   }
   incoming_ = {};
   tesvirk::Font gone = std::exchange(goneFont_, {});
+  Document->SetHistoryAsideAtNextFont(false);
   // Let go of only here, once every view shows the new font.
   std::unique_ptr<tesvirk::RawLayoutReader> goneReader = std::move(goneReader_);
-  if (!loaded) return false;
+  if (!loaded) {
+    if (!wasReading) Document->BringHistoryBack();
+    return false;
+  }
   if (reading_ && !ShowsReader()) goneReader = std::move(reading_);
 
   if (!wasReading) {
@@ -922,6 +947,7 @@ bool TMainWin::OpenAs(const std::string& path, int filterIndex,
     formerSource_ = {};
     formerFont_ = {};
     formerReader_.reset();
+    Document->DropHistoryAside();
   }
   return true;
 }
@@ -1008,6 +1034,7 @@ bool TMainWin::ReadLayoutOn(bool all) {
     formerSource_ = {};
     formerFont_ = {};
     formerReader_.reset();
+    Document->DropHistoryAside();
   }
   return true;
 }
@@ -1025,6 +1052,7 @@ void TMainWin::Timer_ReadTimer(QObject*) {
     Timer_Read->start();
   } else if (!FontStore.IsReading()) {
     formerFont_ = {};
+    Document->DropHistoryAside();
   }
 }
 
@@ -1038,6 +1066,7 @@ bool TMainWin::ReadFontIn() {
   BusyCursor busy;
   const bool read = FontStore.ReadAll();
   formerFont_ = {};
+  if (read) Document->DropHistoryAside();
   return read;
 }
 
@@ -1051,6 +1080,7 @@ void TMainWin::ShowFormerFont() {
   else
     ShowHeldFont(std::exchange(formerSource_, {}));
   formerFont_ = {};
+  Document->BringHistoryBack();
 }
 
 void TMainWin::OpenNamed(const std::vector<std::string>& paths) {
@@ -1086,57 +1116,86 @@ void TMainWin::Btn_LoadClick(QObject*) {
 }
 
 void TMainWin::Menu_SaveClick(QObject*) {
+  SaveFont();
+}
+
+bool TMainWin::SaveFont() {
   if (!Document->HasFont()) {
     ShowNotice(notice::Caption, "%s", notice::NothingToSave);
-    return;
+    return false;
   }
-  if (!ReadFontIn()) return;
-  if (!Dial_Save->Execute()) return;
-  const std::string& path = Dial_Save->FileName;
-  // A name ending in a format's extension gets that format, as export writes it; a gzip
-  // ending, which export does not write, and any other name get the raw glyphs.
-  std::optional<tesvirk::Format> format = tesvirk::FormatFromName(path);
-  if (QByteArray::fromStdString(path).toLower().endsWith(".gz")) format = std::nullopt;
-  const bool raw = !format || *format == tesvirk::Format::Raw;
+  if (!ReadFontIn()) return false;
+  // The font's own file is offered, so that Return saves over it; a new font has none yet.
+  Dial_Save->FileName = Document->Origin().file;
+  if (!Dial_Save->Execute()) return false;
+  const std::string path = Dial_Save->FileName;
   const TFontOrigin& origin = Document->Origin();
-  // Over the raw file it came from, the font takes the place of its glyph bits only.
-  const bool ownFile = origin.IsRaw() && !origin.file.empty() &&
-                       (path == origin.file || SameFile(path, origin.file));
-  if (raw && ownFile) {
-    SaveInPlace(path);
-    return;
+  // A name ending in a format's extension gets that format; a name that names none, the form
+  // the font came in. PSF1 is read but written as PSF2.
+  const std::optional<tesvirk::Format> named = tesvirk::FormatFromName(path);
+  tesvirk::Format format = named.value_or(origin.format);
+  if (format == tesvirk::Format::Psf1) format = tesvirk::Format::Psf2;
+  if (format == tesvirk::Format::Png) return WriteAs(path, format, 1);
+  bool saved = false;
+  if (format != tesvirk::Format::Raw) {
+    saved = WriteAs(path, format, 1);
+    if (saved) {
+      tesvirk::RawLayout cell;
+      cell.width = Document->Glyphs().cellWidth;
+      cell.height = Document->Glyphs().cellHeight;
+      cell.count = Document->Glyphs().count;
+      Document->KeepOrigin(TFontOrigin::Of(path, format, cell), 0);
+    }
+  } else if (origin.IsRaw() && !origin.file.empty() &&
+             (path == origin.file || SameFile(path, origin.file))) {
+    // Over the raw file it came from, the font takes the place of its glyph bits only.
+    saved = SaveInPlace(path);
+  } else {
+    saved = SaveRawAs(path);
   }
-  if (raw && !origin.IsRaw() && SameFile(path, origin.file)) {
-    if (Application == nullptr ||
-        !Application->Question(QStringLiteral("이 파일에 저장하면 글꼴 바이트만 남고 원래 형식의 "
-                                              "머리말과 정보가 없어집니다. 저장할까요?"),
-                               QString::fromUtf8(notice::Caption)))
-      return;
+  if (saved) {
+    Document->MarkSaved();
+    // The file may be another one now, in another format or layout, without the tail it had.
+    ShowFontDetails();
+    ShowNumbers();
   }
-  if (!raw) {
-    WriteAs(path, *format, 1);
-    return;
+  return saved;
+}
+
+bool TMainWin::SaveRawAs(const std::string& path) {
+  // A new file holds just the glyphs, in the layout they were read in (from a standard format,
+  // or made here: as they are held).
+  const TFontOrigin& origin = Document->Origin();
+  const tesvirk::GlyphView& glyphs = Document->Glyphs();
+  tesvirk::RawLayout layout;
+  if (origin.IsRaw()) {
+    layout = origin.layout;
+    layout.offset = 0;
   }
+  layout.width = glyphs.cellWidth;
+  layout.height = glyphs.cellHeight;
+  layout.count = glyphs.count;
   BusyCursor busy;
   if (!Document->OwnsFont() && !ShowsReader()) {
-    FontStore.Save(path.c_str());
-    return;
-  }
-  // A new file holds just the glyphs, in the layout they were read in (from a standard format:
-  // as they are held).
-  const tesvirk::GlyphView& glyphs = Document->Glyphs();
-  tesvirk::Problem problem;
-  if (origin.IsRaw()) {
-    tesvirk::RawLayout layout = origin.layout;
-    layout.offset = 0;
-    std::vector<uint8_t> bytes;
-    problem = tesvirk::WriteRawLayout(HeldFont(), layout, {}, bytes);
-    if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
+    if (!FontStore.Save(path.c_str())) return false;
   } else {
-    problem = tesvirk::ReplaceFile(
-        path, {glyphs.bits, static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes()});
+    tesvirk::Problem problem;
+    if (!layout.IsPlain()) {
+      std::vector<uint8_t> bytes;
+      problem = tesvirk::WriteRawLayout(HeldFont(), layout, {}, bytes);
+      if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
+    } else {
+      problem = tesvirk::ReplaceFile(
+          path, {glyphs.bits, static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes()});
+    }
+    if (problem) {
+      TellWriteProblem(problem, path);
+      return false;
+    }
   }
-  if (problem) TellWriteProblem(problem, path);
+  // The file is the font's now: a later save goes over it in place.
+  Document->KeepOrigin(TFontOrigin::Of(path, tesvirk::Format::Raw, layout), 0);
+  return true;
 }
 
 tesvirk::Font TMainWin::HeldFont() const {
@@ -1159,7 +1218,7 @@ void TMainWin::TellWriteProblem(const tesvirk::Problem& problem, const std::stri
           .c_str());
 }
 
-void TMainWin::SaveInPlace(const std::string& path) {
+bool TMainWin::SaveInPlace(const std::string& path) {
   const TFontOrigin& origin = Document->Origin();
   // The bytes around the glyphs come from the file now; it must be the file that was opened.
   std::error_code error;
@@ -1177,7 +1236,7 @@ void TMainWin::SaveInPlace(const std::string& path) {
                                            : "파일이 연 뒤에 바뀌어서 저장하지 않았습니다.",
                                      path)
                    .c_str());
-    return;
+    return false;
   }
   // Bytes before the glyphs, or more after them than a glyph's worth, are something else: the
   // first save over them asks.
@@ -1188,7 +1247,7 @@ void TMainWin::SaveInPlace(const std::string& path) {
             QStringLiteral(
                 "글꼴이 아닌 데이터가 함께 있는 파일입니다. 글꼴 부분만 바꿔서 저장할까요?"),
             QString::fromUtf8(notice::Caption)))
-      return;
+      return false;
     keepAsked_ = true;
   }
   BusyCursor busy;
@@ -1211,10 +1270,11 @@ void TMainWin::SaveInPlace(const std::string& path) {
   }
   if (problem) {
     TellWriteProblem(problem, path);
-    return;
+    return false;
   }
   // The file is the font's again: what it is now is what a later save checks against.
   Document->KeepOrigin(TFontOrigin::Of(path, origin.format, origin.layout), origin.tailBytes);
+  return true;
 }
 
 void TMainWin::Btn_SaveClick(QObject*) {
@@ -1235,12 +1295,88 @@ void TMainWin::closeEvent(QCloseEvent* event) {
   event->setAccepted(action != TCloseAction::None);
 }
 
-void TMainWin::FormClose(QObject*, TCloseAction&) {
+void TMainWin::FormClose(QObject*, TCloseAction& Action) {
+  if (!MayLetChangesGo()) {
+    Action = TCloseAction::None;
+    return;
+  }
   // The store tells the document, and through it every view, before the glyphs go.
   FontStore.Clear();
   if (Document->OwnsFont() || ShowsReader()) Document->Replace({}, {});
   reading_.reset();
   formerReader_.reset();
+}
+
+bool TMainWin::MayLetChangesGo() {
+  if (!Document->IsModified()) return true;
+  const TSaveAnswer answer = Application == nullptr
+                                 ? TSaveAnswer::Cancel
+                                 : Application->AskToSave(QStringLiteral("바뀐 내용을 저장할까요?"),
+                                                          QString::fromUtf8(notice::Caption));
+  if (answer == TSaveAnswer::Cancel) return false;
+  return answer == TSaveAnswer::Discard || SaveFont();
+}
+
+void TMainWin::Menu_NewClick(QObject*) {
+  int width = 0;
+  int height = 0;
+  int64_t count = 0;
+  {
+    TNewFontDialog dialog(this);
+    if (!(NewFontResponder ? NewFontResponder(dialog) : dialog.exec() == QDialog::Accepted)) return;
+    width = dialog.Width();
+    height = dialog.Height();
+    count = dialog.Count();
+  }
+  tesvirk::Font font;
+  font.cellWidth = std::clamp(width, 1, tesvirk::MaxCellSide);
+  font.cellHeight = std::clamp(height, 1, tesvirk::MaxCellSide);
+  // A font no larger than one that opens, so that it can be saved and opened again.
+  if (count < 1 || count > tesvirk::MaxFileBytes / static_cast<int64_t>(font.GlyphBytes())) {
+    ShowNotice(notice::Caption, "%s", "글꼴이 너무 커서 만들 수 없습니다.");
+    return;
+  }
+  if (!MayLetChangesGo()) return;
+  try {
+    font.bits.assign(static_cast<size_t>(count) * font.GlyphBytes(), 0);
+  } catch (const std::bad_alloc&) {
+    ShowNotice(notice::Caption, "%s", "메모리가 부족하여 글꼴을 만들 수 없습니다.");
+    return;
+  }
+  TFontOrigin origin;
+  origin.layout.width = font.cellWidth;
+  origin.layout.height = font.cellHeight;
+  origin.layout.count = count;
+  // A font still coming in is dropped, and with it the font to go back to.
+  Timer_Read->stop();
+  Document->Hold(std::move(font), std::move(origin));
+  FontStore.Clear();
+  formerSource_ = {};
+  formerFont_ = {};
+  Document->DropHistoryAside();
+  Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
+  ShowNumbers();
+}
+
+void TMainWin::Menu_RevertClick(QObject*) {
+  // Copied: opening replaces the origin it came from.
+  const TFontOrigin origin = Document->Origin();
+  if (!Document->HasFont() || origin.file.empty()) {
+    ShowNotice(notice::Caption, "%s", "되돌릴 저장된 글꼴이 없습니다.");
+    return;
+  }
+  if (Document->IsModified() &&
+      (Application == nullptr ||
+       !Application->Question(QStringLiteral("바뀐 내용을 버리고 저장된 글꼴로 되돌릴까요?"),
+                              QString::fromUtf8(notice::Caption))))
+    return;
+  const bool opened = origin.IsRaw()
+                          ? OpenAs(origin.file, OtherLayoutEntry, origin.layout, false)
+                          : OpenAs(origin.file, OtherLayoutEntry - 1, std::nullopt, false);
+  if (opened) {
+    Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
+    ShowNumbers();
+  }
 }
 
 void TMainWin::Image_FontMouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y) {

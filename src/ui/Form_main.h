@@ -24,6 +24,7 @@ class QMenuBar;
 class TFileDialog;
 class TFinderWindow;
 class TLayoutDialog;
+class TNewFontDialog;
 class TImageWidget;
 class QTimer;
 class TPanel;
@@ -56,6 +57,10 @@ class TMainWin : public QMainWindow {
   QAction* Menu_Load;
   QAction* Menu_Save;
   QAction* Menu_Exit;
+  // "새 글꼴": a blank font of a chosen cell and count.
+  QAction* Menu_New;
+  // "되돌리기": the font as its file holds it, the changes since dropped.
+  QAction* Menu_Revert;
   TPanel* Panel_BtnBox;
   TSpeedButton* Btn_Load;
   TSpeedButton* Btn_Save;
@@ -118,6 +123,8 @@ class TMainWin : public QMainWindow {
   void Menu_ExportClick(QObject* Sender);
   void Menu_ReopenClick(QObject* Sender);
   void Menu_FindClick(QObject* Sender);
+  void Menu_NewClick(QObject* Sender);
+  void Menu_RevertClick(QObject* Sender);
   // A step of Timer_Read; a read that fails has the store's watcher show the font before.
   void Timer_ReadTimer(QObject* Sender);
 
@@ -144,6 +151,15 @@ class TMainWin : public QMainWindow {
   std::function<bool(TLayoutDialog& dialog)> LayoutResponder;
   // When set, go-to asks this for the number instead of a person; nothing means cancelled.
   std::function<std::optional<QString>()> GoToResponder;
+  // When set, the new font dialog is answered by this instead of a person: true makes the font
+  // its fields say.
+  std::function<bool(TNewFontDialog& dialog)> NewFontResponder;
+
+  // Saves the font as 저장하기 does, its own file's name offered: true once it is written.
+  bool SaveFont();
+  // Asks "바뀐 내용을 저장할까요?" when the font has unsaved changes: true when they may go
+  // (saved, or not wanted), false to stay.
+  bool MayLetChangesGo();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -169,8 +185,9 @@ class TMainWin : public QMainWindow {
   std::optional<tesvirk::RawLayout> AskLayout(const std::string& path,
                                               const tesvirk::RawLayout* initial);
   // Opens `path` in the store as kind `filterIndex`, as a standard format, or in `layout`.
+  // `askFirst`: unsaved changes are asked about before they go.
   bool OpenAs(const std::string& path, int filterIndex,
-              const std::optional<tesvirk::RawLayout>& layout);
+              const std::optional<tesvirk::RawLayout>& layout, bool askFirst = true);
   // Reads a raw font in a layout the store has no kind for and has the document keep it;
   // false after a notice.
   bool OpenLayout(const std::string& path, const tesvirk::RawLayout& layout, TFontOrigin& origin);
@@ -193,10 +210,13 @@ class TMainWin : public QMainWindow {
   void ShowFormerFont();
   // Writes the font shown to `path` as `format`, as export does (PNG: the sheet at `scale`);
   // a notice tells a failure.
-  void WriteAs(const std::string& path, tesvirk::Format format, int scale);
+  // False after the notice. A name ending in ".gz" gets the font packed.
+  bool WriteAs(const std::string& path, tesvirk::Format format, int scale);
   // Saves the raw font over the file it came from: only its glyph bits change, after checking
   // the file is as it was opened; a notice tells why not.
-  void SaveInPlace(const std::string& path);
+  bool SaveInPlace(const std::string& path);
+  // Writes the raw font as the whole of a new file `path`, in its layout from byte 0.
+  bool SaveRawAs(const std::string& path);
   // The font shown, as a value.
   tesvirk::Font HeldFont() const;
   void TellWriteProblem(const tesvirk::Problem& problem, const std::string& path);
@@ -207,6 +227,8 @@ class TMainWin : public QMainWindow {
   void StampOwn(int64_t glyph);
   // Says the layout and the framed glyph's offset in the information bar.
   void ShowLayout();
+  // Names the step the 편집 menu's undo and redo would take.
+  void NameHistorySteps();
   // Places the window at its own position and size, or as near as the screen allows, its
   // frame included once the window manager has put one around it.
   void PlaceOnScreen();

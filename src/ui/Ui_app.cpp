@@ -75,6 +75,23 @@ bool TApplication::Question(const QString& text, const QString& caption) {
   return box.exec() == QMessageBox::Yes;
 }
 
+TSaveAnswer TApplication::AskToSave(const QString& text, const QString& caption) {
+  if (SaveResponder) return SaveResponder(text);
+  QMessageBox box(QMessageBox::NoIcon, caption, text,
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, activeWindow());
+  box.setObjectName(QStringLiteral("SaveQuestionBox"));
+  box.button(QMessageBox::Save)->setText(QStringLiteral("저장"));
+  box.button(QMessageBox::Discard)->setText(QStringLiteral("저장 안 함"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("취소"));
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  ArrowWhileAsking arrow;
+  const int answer = box.exec();
+  return answer == QMessageBox::Save      ? TSaveAnswer::Save
+         : answer == QMessageBox::Discard ? TSaveAnswer::Discard
+                                          : TSaveAnswer::Cancel;
+}
+
 void TApplication::ShowException(const std::exception& error) {
   QMessageBox box(QMessageBox::Critical, Title, QString::fromUtf8(error.what()), QMessageBox::Ok,
                   activeWindow());

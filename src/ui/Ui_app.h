@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QString>
 #include <exception>
+#include <functional>
+
+// The answers to "바뀐 내용을 저장할까요?".
+enum class TSaveAnswer { Save, Discard, Cancel };
 
 class TApplication : public QApplication {
   Q_OBJECT
@@ -23,6 +27,10 @@ class TApplication : public QApplication {
   int MessageBox(const QString& text, const QString& caption);
   // A modal question with 예 and 아니요, 아니요 the default; true when 예 was chosen.
   bool Question(const QString& text, const QString& caption);
+  // A modal question with 저장, 저장 안 함 and 취소, 저장 the default and Escape 취소.
+  TSaveAnswer AskToSave(const QString& text, const QString& caption);
+  // When set, AskToSave asks this instead of a person, so that a test never waits on the box.
+  std::function<TSaveAnswer(const QString& text)> SaveResponder;
   // Shows what `error` says in a modal box with the error icon, captioned with Title.
   void ShowException(const std::exception& error);
   // The same for the exception being handled, whatever its type; called in a catch block.

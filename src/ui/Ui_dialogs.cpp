@@ -121,7 +121,8 @@ bool TFileDialog::Execute() {
     dialog->selectNameFilter(nameFilters_[FilterIndex - 1]);
     if (kind_ == Save) dialog->setDefaultSuffix(SuffixOf(nameFilters_[FilterIndex - 1]));
   }
-  if (!FileName.empty()) dialog->selectFile(QFile::decodeName(FileName.c_str()));
+  // An empty name empties the name box, rather than leave the last one there.
+  if (!FileName.empty() || kind_ == Save) dialog->selectFile(QFile::decodeName(FileName.c_str()));
 
   const int answer = dialog->exec();
   // Accepting with Return while the name box offers completions leaves the completion list

@@ -79,8 +79,13 @@ TFontOrigin TFontOrigin::Of(const std::string& file, tesvirk::Format format,
 
 TFontDocument::TFontDocument(QObject* parent) : QObject(parent), history_(new QUndoStack(this)) {
   setObjectName(QStringLiteral("Document"));
-  connect(history_, &QUndoStack::cleanChanged, this,
-          [this](bool clean) { emit ModifiedChanged(!clean); });
+  Watch(history_);
+}
+
+void TFontDocument::Watch(QUndoStack* stack) {
+  connect(stack, &QUndoStack::cleanChanged, this, [this, stack](bool clean) {
+    if (stack == history_) emit ModifiedChanged(!clean);
+  });
 }
 
 tesvirk::Font TFontDocument::Replace(const tesvirk::GlyphView& glyphs, TFontOrigin origin) {
@@ -91,6 +96,7 @@ tesvirk::Font TFontDocument::Replace(const tesvirk::GlyphView& glyphs, TFontOrig
                 : tesvirk::GlyphView{nullptr, 0, glyphs.cellWidth, glyphs.cellHeight};
   origin_ = std::move(origin);
   ++generation_;
+  if (std::exchange(asideAtNext_, false)) SetHistoryAside();
   history_->clear();
   emit FontReplaced();
   return gone;
@@ -102,6 +108,7 @@ tesvirk::Font TFontDocument::Hold(tesvirk::Font font, TFontOrigin origin) {
                               : tesvirk::GlyphView::Of(own_);
   origin_ = std::move(origin);
   ++generation_;
+  if (std::exchange(asideAtNext_, false)) SetHistoryAside();
   history_->clear();
   emit FontReplaced();
   return gone;
@@ -143,4 +150,37 @@ bool TFontDocument::IsModified() const {
 
 void TFontDocument::MarkSaved() {
   history_->setClean();
+}
+
+void TFontDocument::SetHistoryAside() {
+  if (aside_ != nullptr) return;
+  const bool modified = IsModified();
+  aside_ = std::exchange(history_, new QUndoStack(this));
+  Watch(history_);
+  emit HistorySwapped();
+  if (modified) emit ModifiedChanged(false);
+}
+
+void TFontDocument::BringHistoryBack() {
+  EndAside(true);
+}
+
+void TFontDocument::DropHistoryAside() {
+  EndAside(false);
+}
+
+void TFontDocument::EndAside(bool keep) {
+  if (aside_ == nullptr) return;
+  const bool modified = IsModified();
+  // Nothing writes to a font before it is wholly read, so the stand-in holds no step; should one
+  // have come all the same, it stays rather than be lost.
+  if (!keep && history_->count() > 0) {
+    delete std::exchange(aside_, nullptr);
+    return;
+  }
+  if (!keep) aside_->clear();
+  QUndoStack* standIn = std::exchange(history_, std::exchange(aside_, nullptr));
+  delete standIn;
+  emit HistorySwapped();
+  if (IsModified() != modified) emit ModifiedChanged(IsModified());
 }

@@ -92,11 +92,24 @@ class TFontDocument : public QObject {
   // The font held is now what its file holds.
   void MarkSaved();
 
+  // While a large font comes in, the font before may yet come back (its read can fail): its
+  // history waits aside, an empty one standing in. BringHistoryBack when that font is back;
+  // DropHistoryAside once the new font is wholly read. Either way History() is the stack it
+  // was before SetHistoryAside, so what watches it goes on watching the right one.
+  void SetHistoryAside();
+  void BringHistoryBack();
+  void DropHistoryAside();
+  // The next font taken sets the history aside instead of clearing it, so that an open that
+  // fails before it replaces anything leaves the history alone.
+  void SetHistoryAsideAtNextFont(bool aside) { asideAtNext_ = aside; }
+
  signals:
   void FontReplaced();
   void GlyphsChanged(int64_t first, int64_t count);
   // The font has come to differ from its file, or to agree with it again.
   void ModifiedChanged(bool modified);
+  // History() stands for another font's steps now (set aside or brought back).
+  void HistorySwapped();
 
  private:
   friend class TCodesEdit;
@@ -105,6 +118,12 @@ class TFontDocument : public QObject {
   TFontOrigin origin_;
   tesvirk::Font own_;
   uint64_t generation_ = 0;
+  // Tells ModifiedChanged for `stack` while it is the history.
+  void Watch(QUndoStack* stack);
+  void EndAside(bool keep);
+
   QUndoStack* history_;
+  QUndoStack* aside_ = nullptr;
+  bool asideAtNext_ = false;
   std::function<bool()> readIn_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "format_support.h"
@@ -349,6 +350,26 @@ TEST(Psf, GzipIsUnpackedWhateverTheNameSays) {
   const Bytes rest = Gzip(Bytes(psf.begin() + 40, psf.end()));
   twice.insert(twice.end(), rest.begin(), rest.end());
   EXPECT_EQ(ReadOk(twice, Format::Psf2).bits, ReadOk(psf, Format::Psf2).bits);
+}
+
+// What a save packs for a ".gz" name is gzip data that gzip itself unpacks, and reads back as
+// the same font.
+TEST(Psf, PackedForAGzName) {
+  const Bytes psf = Psf2(300, 10, 20, RandomBytes(300 * 40, 12));
+  Bytes packed;
+  ASSERT_FALSE(GzipBytes(psf, packed));
+  EXPECT_LT(packed.size(), psf.size());
+  EXPECT_EQ(ReadOk(packed, Format::Psf2).bits, ReadOk(psf, Format::Psf2).bits);
+  const TempDir dir;
+  const std::string path = dir / "font.psf.gz";
+  WriteBytes(path, packed);
+  FILE* gzip = ::popen(("gzip -dc '" + path + "'").c_str(), "r");
+  ASSERT_NE(gzip, nullptr);
+  Bytes unpacked;
+  for (int c; (c = std::fgetc(gzip)) != EOF;)
+    unpacked.push_back(static_cast<uint8_t>(c));
+  EXPECT_EQ(::pclose(gzip), 0);
+  EXPECT_EQ(unpacked, psf);
 }
 
 TEST(Psf, GzipUnpackingPastTheLimitIsTooLarge) {

@@ -158,10 +158,10 @@ class CommandsTest : public QObject, WindowFixture {
                                  Notice(notice::NothingToSave)}));
   }
 
-  // Raw bytes saved over the PSF, BDF or hex file the font came from would end that format:
-  // the window asks first, and only there. A name that does not name the format (here a hex
-  // font opened as hex from a .txt file) gets raw bytes.
-  void rawSaveOverAStandardFontAsksFirst() {
+  // A standard font saves back in its own format over the file it came from, whatever that
+  // file is named (here a hex font in a .txt file), without a question; a name ending in .fnt
+  // gets the raw bytes.
+  void standardFontSavesBackInItsOwnFormat() {
     const std::string hex =
         "0041:00000000183C66C3C3FFC3C3C3000000\n0042:00FC666666FC666666FC000000000000\n";
     WriteBytes(Path("two.txt"), Bytes(hex.begin(), hex.end()));
@@ -169,40 +169,19 @@ class CommandsTest : public QObject, WindowFixture {
     window_->Btn_LoadClick(nullptr);
     QCOMPARE(FontStore.GetCount(), 2);
 
-    struct {
-      std::string target;
-      const char* answer;  // nullptr: no question may come
-      bool written;
-    } saves[] = {{Path("two.txt"), "아니요", false},
-                 {Path("elsewhere.fnt"), nullptr, true},
-                 {Path("two.txt"), "예", true}};
-    for (const auto& save : saves) {
-      QString asked;
-      if (save.answer != nullptr)
-        OnNextModal([&](QWidget* modal) {
-          auto* box = qobject_cast<QMessageBox*>(modal);
-          QVERIFY(box != nullptr);
-          asked = box->text();
-          for (QAbstractButton* button : box->buttons())
-            if (button->text() == QString::fromUtf8(save.answer)) button->click();
-        });
-      Accept(window_->Dial_Save, save.target);
-      window_->Btn_SaveClick(nullptr);
-      if (save.answer != nullptr)
-        QCOMPARE(asked, QStringLiteral("이 파일에 저장하면 글꼴 바이트만 남고 원래 형식의 "
-                                       "머리말과 정보가 없어집니다. 저장할까요?"));
-      const Bytes kept(hex.begin(), hex.end());
-      if (save.written)
-        QCOMPARE(ReadBytes(save.target).size(), size_t{2 * 16});
-      else
-        QVERIFY(ReadBytes(save.target) == kept);
-    }
+    Accept(window_->Dial_Save, Path("two.txt"));
+    window_->Btn_SaveClick(nullptr);
+    QVERIFY(notices_->seen.empty());
+    QVERIFY(ReadBytes(Path("two.txt")) == Bytes(hex.begin(), hex.end()));
+    Accept(window_->Dial_Save, Path("elsewhere.fnt"));
+    window_->Btn_SaveClick(nullptr);
+    QCOMPARE(ReadBytes(Path("elsewhere.fnt")).size(), size_t{2 * 16});
   }
 
   // A saved name ending in a format's extension, whatever its case, gets that format as
-  // export writes it (PNG: the sheet at 1x), read back as the same glyphs; any other name gets
-  // the raw glyphs. A font from a hex file keeps its code points and widths, also saved over
-  // its own file, without a question.
+  // export writes it (PNG: the sheet at 1x; ".gz" after it packs it), read back as the same
+  // glyphs; any other name gets the raw glyphs. A font from a hex file keeps its code points
+  // and widths, also saved over its own file, without a question.
   void saveWritesTheFormatTheNameEndsIn_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("name");
@@ -224,8 +203,8 @@ class CommandsTest : public QObject, WindowFixture {
                           << "out.PNG" << png;
     QTest::newRow(".Fnt") << "hundred.fnt"
                           << "out.Fnt" << raw;
-    QTest::newRow(".psf.gz is raw") << "hundred.fnt"
-                                    << "out.psf.gz" << raw;
+    QTest::newRow(".psf.gz, packed") << "hundred.fnt"
+                                     << "out.psf.gz" << psf;
     QTest::newRow("other ending") << "hundred.fnt"
                                   << "out.dat" << raw;
     QTest::newRow("no ending") << "hundred.fnt"

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QWindow>
 #include <memory>
 
 #include "Form_main.h"
@@ -78,7 +79,8 @@ class MainWinTest : public QObject, WindowFixture {
   }
 
   void texts() {
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Tesvirk Ver 1.0"));
+    // The title as shown: the "*" of changes not saved comes only with them.
+    QCOMPARE(window_->windowHandle()->title(), QStringLiteral("Tesvirk Ver 1.0"));
     QCOMPARE(window_->Client()->size(), QSize(792, 553));
     QCOMPARE(window_->Panel_FontNumber->text(), QStringLiteral("0"));
     QCOMPARE(window_->Panel_CurrNumber->text(), QStringLiteral("0"));
@@ -102,8 +104,8 @@ class MainWinTest : public QObject, WindowFixture {
       items << item->text();
       keys << item->shortcut().toString();
     }
-    QCOMPARE(items, (QStringList{"불러오기", "저장하기", "끝내기"}));
-    QCOMPARE(keys, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Q"}));
+    QCOMPARE(items, (QStringList{"새 글꼴", "불러오기", "저장하기", "되돌리기", "끝내기"}));
+    QCOMPARE(keys, (QStringList{"Ctrl+N", "Ctrl+O", "Ctrl+S", "", "Ctrl+Q"}));
     for (const QMenu* menu : {window_->N3, window_->N2})
       for (QAction* item : menu->actions())
         QVERIFY2(item->isSeparator() || !item->objectName().isEmpty(), qPrintable(item->text()));

@@ -32,9 +32,25 @@ void Cancel(TFileDialog* dialog) {
   dialog->Responder = [](TFileDialog&) { return false; };
 }
 
+SaveAnswers::SaveAnswers(TSaveAnswer otherwise)
+    : otherwise(otherwise), previous_(Application->SaveResponder) {
+  Application->SaveResponder = [this](const QString& text) {
+    asked << text;
+    if (queued.empty()) return this->otherwise;
+    const TSaveAnswer answer = queued.front();
+    queued.pop_front();
+    return answer;
+  };
+}
+
+SaveAnswers::~SaveAnswers() {
+  Application->SaveResponder = previous_;
+}
+
 void WindowFixture::Open() {
   dir_ = std::make_unique<TempDir>();
   notices_ = std::make_unique<NoticeLog>();
+  saveAnswers_ = std::make_unique<SaveAnswers>();
   window_ = std::make_unique<TMainWin>();
   MainWin = window_.get();
   window_->show();
@@ -44,6 +60,7 @@ void WindowFixture::Open() {
 void WindowFixture::Close() {
   MainWin = nullptr;
   window_.reset();
+  saveAnswers_.reset();
   notices_.reset();
   dir_.reset();
   FontStore.Clear();

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTest>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -25,8 +27,26 @@ void OnNextModal(std::function<void(QWidget*)> act);
 void Accept(TFileDialog* dialog, const std::string& fileName, int filterIndex = 1);
 void Cancel(TFileDialog* dialog);
 
+// Answers "바뀐 내용을 저장할까요?" in place of a person while it lives: the answers queued first,
+// then `otherwise`. Every question asked is kept.
+class SaveAnswers {
+ public:
+  explicit SaveAnswers(TSaveAnswer otherwise = TSaveAnswer::Discard);
+  ~SaveAnswers();
+  SaveAnswers(const SaveAnswers&) = delete;
+  SaveAnswers& operator=(const SaveAnswers&) = delete;
+
+  std::deque<TSaveAnswer> queued;
+  TSaveAnswer otherwise;
+  QStringList asked;
+
+ private:
+  std::function<TSaveAnswer(const QString&)> previous_;
+};
+
 // A fresh main window for each test function, shown, with a scratch folder of its own and
-// the notices captured. Test classes call Open from init() and Close from cleanup().
+// the notices captured and unsaved changes let go without a box. Test classes call Open from init()
+// and Close from cleanup().
 class WindowFixture {
  protected:
   void Open();
@@ -35,6 +55,7 @@ class WindowFixture {
 
   std::unique_ptr<TempDir> dir_;
   std::unique_ptr<NoticeLog> notices_;
+  std::unique_ptr<SaveAnswers> saveAnswers_;
   std::unique_ptr<TMainWin> window_;
 };
 

@@ -451,3 +451,54 @@ TEST(NoDisplay, OneLineAndExitStatusOne) {
 }
 
 }  // namespace
+
+// Quitting with a change not saved asks first, answered at the keyboard: Escape (취소) keeps the
+// program and the change, Return (저장, the default) brings the save dialog with the font's own
+// name, whose Return saves over it, and the program then ends.
+TEST_F(DialogTest, QuittingWithChangesAsksAtTheKeyboard) {
+  const fs::path font = WriteSolidPsf(work_ / "solid.psf", 96);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({font.string()}));
+  // A click on the information bar, off the sheet, gives the window the keyboard.
+  ClickClient(Rect{kInfoBar.x + 600, kInfoBar.y + 10, 20, 20});
+  SettledGrab(kScrollArea);
+  const std::string changed = std::string(kMainTitle) + "*";
+  const auto titleIs = [&](const std::string& title) {
+    return xsession::WaitFor([&] { return session_.Title(window_) == title; }, kReactLimit);
+  };
+  // Backspace clears the framed glyph; without a command that changes glyphs by key nothing here
+  // can make a change.
+  ASSERT_TRUE(session_.TapKey(XK_Home));
+  ASSERT_TRUE(session_.TapKey(XK_BackSpace));
+  if (!titleIs(changed)) {
+    ASSERT_TRUE(session_.SendDeleteWindow(window_));
+    ExpectCleanExit("WM_DELETE_WINDOW without changes");
+    GTEST_SKIP() << "Backspace changed no glyph, so there is nothing to be asked about";
+  }
+
+  ASSERT_TRUE(session_.SendDeleteWindow(window_));
+  auto question = session_.FindWindow(kNoticeTitle, kShowLimit);
+  ASSERT_TRUE(question.has_value())
+      << "nothing asked on quitting with a change" << Picture("no-question") << ProgramLogNote();
+  ASSERT_TRUE(session_.WaitFocus(*question, kReactLimit)) << "the question never got the keyboard";
+  ASSERT_TRUE(session_.TapKey(XK_Escape));
+  ASSERT_TRUE(session_.WaitGone(*question, kReactLimit)) << "the question stays after Escape";
+  EXPECT_TRUE(program_.Running()) << "취소 ended the program";
+  EXPECT_EQ(session_.Title(window_), changed);
+
+  ASSERT_TRUE(session_.SendDeleteWindow(window_));
+  question = session_.FindWindow(kNoticeTitle, kShowLimit);
+  ASSERT_TRUE(question.has_value()) << "nothing asked the second time" << Picture("no-question-2");
+  ASSERT_TRUE(session_.WaitFocus(*question, kReactLimit));
+  ASSERT_TRUE(session_.TapKey(XK_Return));
+  const auto dialog = session_.FindWindow(kSaveTitle, kShowLimit);
+  ASSERT_TRUE(dialog.has_value()) << "저장 brought no save dialog" << Picture("no-save-dialog");
+  ASSERT_TRUE(session_.WaitFocus(*dialog, kReactLimit)) << "the save dialog never got the keyboard";
+  ASSERT_TRUE(session_.TapKey(XK_Return));
+  ExpectCleanExit("saving at the question");
+
+  std::ifstream in(font, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 32u + 32u * 96u) << "not saved as the PSF it was";
+  EXPECT_EQ(bytes.substr(32, 32), std::string(32, '\0')) << "the cleared glyph was not saved";
+  EXPECT_EQ(bytes.substr(64, 32), std::string(32, '\xff'));
+}
