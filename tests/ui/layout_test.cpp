@@ -213,6 +213,34 @@ class LayoutTest : public QObject, WindowFixture {
     QVERIFY(window_->Label_Status->isVisible());
   }
 
+  // Return on a layout that does not fit opens nothing and leaves the dialog up, though the
+  // disabled 열기 had the keyboard: it goes to the fields, not to 취소.
+  void returnOnALayoutThatDoesNotFitKeepsTheDialogUp() {
+    WriteBytes(Path("pc.bin"), RandomBytes(4096, 8));
+    bool upAfterReturn = false;
+    OnNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<TLayoutDialog*>(modal);
+      if (dialog == nullptr) return;
+      QVERIFY(QTest::qWaitForWindowActive(dialog));
+      QVERIFY(dialog->Buttons->button(QDialogButtonBox::Ok)->hasFocus());
+      dialog->Spin_Offset->setValue(5000);
+      QVERIFY(!dialog->Fits());
+      const auto focused = [&]() -> QWidget* {
+        return dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
+      };
+      QTest::keyClick(focused(), Qt::Key_Return);
+      upAfterReturn = dialog->isVisible();
+      if (upAfterReturn) QTest::keyClick(focused(), Qt::Key_Escape);
+    });
+    {
+      Watchdog watchdog("the layout dialog", std::chrono::seconds(20));
+      window_->OpenNamed({Path("pc.bin")});
+    }
+    QVERIFY(upAfterReturn);
+    QVERIFY(notices_->seen.empty());
+    QCOMPARE(window_->FontFileName(), Path("good.Fnt"));
+  }
+
   // A dropped file of no bytes is told, naming it, before any dialog; the font open stays.
   void aDroppedEmptyFileIsTold() {
     WriteBytes(Path("empty.Fnt"), {});
