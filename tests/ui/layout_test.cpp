@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "../common/watchdog.h"
 #include "Form_main.h"
@@ -25,6 +27,20 @@
 #include "ui_test_util.h"
 
 namespace {
+
+// Bytes enough that a font in them comes in steps, about a quarter of the bits set; made a word
+// at a time, as a sanitized build makes them slowly otherwise.
+constexpr size_t LargeSize = size_t{9} << 20;
+
+Bytes LargeBytes(uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes bytes(LargeSize);
+  for (size_t at = 0; at < bytes.size(); at += 4) {
+    const uint32_t word = random() & random();
+    std::memcpy(bytes.data() + at, &word, 4);
+  }
+  return bytes;
+}
 
 QString Text(const tesvirk::RawLayout& layout) {
   return QString::fromStdString(tesvirk::LayoutText(layout));
@@ -213,6 +229,34 @@ class LayoutTest : public QObject, WindowFixture {
     QVERIFY(window_->Label_Status->isVisible());
   }
 
+  // Return on a layout that does not fit opens nothing and leaves the dialog up, though the
+  // disabled 열기 had the keyboard: it goes to the fields, not to 취소.
+  void returnOnALayoutThatDoesNotFitKeepsTheDialogUp() {
+    WriteBytes(Path("pc.bin"), RandomBytes(4096, 8));
+    bool upAfterReturn = false;
+    OnNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<TLayoutDialog*>(modal);
+      if (dialog == nullptr) return;
+      QVERIFY(QTest::qWaitForWindowActive(dialog));
+      QVERIFY(dialog->Buttons->button(QDialogButtonBox::Ok)->hasFocus());
+      dialog->Spin_Offset->setValue(5000);
+      QVERIFY(!dialog->Fits());
+      const auto focused = [&]() -> QWidget* {
+        return dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
+      };
+      QTest::keyClick(focused(), Qt::Key_Return);
+      upAfterReturn = dialog->isVisible();
+      if (upAfterReturn) QTest::keyClick(focused(), Qt::Key_Escape);
+    });
+    {
+      Watchdog watchdog("the layout dialog", std::chrono::seconds(20));
+      window_->OpenNamed({Path("pc.bin")});
+    }
+    QVERIFY(upAfterReturn);
+    QVERIFY(notices_->seen.empty());
+    QCOMPARE(window_->FontFileName(), Path("good.Fnt"));
+  }
+
   // A dropped file of no bytes is told, naming it, before any dialog; the font open stays.
   void aDroppedEmptyFileIsTold() {
     WriteBytes(Path("empty.Fnt"), {});
@@ -379,7 +423,7 @@ class LayoutTest : public QObject, WindowFixture {
     QFETCH(QString, then);
     tesvirk::RawLayout parsed;
     QVERIFY(!tesvirk::ParseLayout(layout.toStdString(), parsed));
-    const Bytes file = RandomBytes(size_t{12} << 20, 21);
+    const Bytes file = LargeBytes(21);
     WriteBytes(Path("large.bin"), file);
     tesvirk::Font whole;
     QVERIFY(!tesvirk::ReadRawLayout(file, parsed, whole));
@@ -440,13 +484,13 @@ class LayoutTest : public QObject, WindowFixture {
       dialog.SetLayout({.width = 8, .height = 16, .cols = true});
       return true;
     };
-    const size_t size = size_t{10} << 20;
+    const size_t size = LargeSize;
     std::string shownBefore = Path("good.Fnt");
     int64_t beforeCount = 60;
     if (before == "large layout") {
       shownBefore = Path("before.bin");
       beforeCount = static_cast<int64_t>(size / 16);
-      WriteBytes(shownBefore, RandomBytes(size, 30));
+      WriteBytes(shownBefore, LargeBytes(30));
       window_->OpenNamed({shownBefore});
       QTRY_VERIFY_WITH_TIMEOUT(!window_->Timer_Read->isActive(), 30000);
     }
@@ -456,14 +500,14 @@ class LayoutTest : public QObject, WindowFixture {
     };
     const Bytes beforeBits = shownBits();
     if (before == "large kind still coming in") {
-      WriteBytes(Path("kind.Fnt"), RandomBytes(size, 32));
+      WriteBytes(Path("kind.Fnt"), LargeBytes(32));
       Accept(window_->Dial_Open, Path("kind.Fnt"), 1);
       window_->Btn_LoadClick(nullptr);
       QCOMPARE(window_->FontFileName(), Path("kind.Fnt"));
       QVERIFY(FontStore.IsReading());
     }
 
-    WriteBytes(Path("large.bin"), RandomBytes(size, 31));
+    WriteBytes(Path("large.bin"), LargeBytes(31));
     window_->OpenNamed({Path("large.bin")});
     QCOMPARE(window_->FontFileName(), Path("large.bin"));
     QVERIFY(window_->Timer_Read->isActive());
