@@ -45,6 +45,7 @@
 #include "Ui_app.h"
 #include "Ui_controls.h"
 #include "Ui_dialogs.h"
+#include "Ui_glyph_editor.h"
 #include "Ui_hangul.h"
 #include "Ui_image.h"
 #include "Ui_layout.h"
@@ -417,6 +418,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Sb_Font->setFocus();
   AddHangulPanel(this);
   AddHangulSheet(this);
+  Dock_GlyphEditor = AddGlyphEditor(this);
 }
 
 TMainWin::~TMainWin() {
