@@ -203,7 +203,7 @@ void TGlyphCanvas::paintEvent(QPaintEvent* event) {
   }
 }
 
-bool TGlyphCanvas::BeginStroke(const char* name) {
+bool TGlyphCanvas::BeginStroke(const QString& name) {
   const tesvirk::GlyphSpan span = document_->Writable();
   // Reading in the rest of a font may have brought another one back.
   if (span.bits == nullptr || glyph_ == NoGlyph || glyph_ >= span.count) return false;
@@ -222,12 +222,23 @@ void TGlyphCanvas::EndStroke() {
     before_ = {};
     return;
   }
-  const std::vector<uint8_t>& was = before_.patches.front().bytes;
-  if (std::equal(was.begin(), was.end(), span.Glyph(glyph_))) {
+  tesvirk::BytePatch& patch = before_.patches.front();
+  const uint8_t* now = span.Glyph(glyph_);
+  const auto first = std::mismatch(patch.bytes.begin(), patch.bytes.end(), now).first;
+  if (first == patch.bytes.end()) {
     before_ = {};
     return;
   }
-  document_->Push(QString::fromUtf8(strokeName_), std::exchange(before_, {}));
+  // The history keeps only the bytes from the first changed to the last: a pixel costs one.
+  size_t last = patch.bytes.size();
+  while (patch.bytes[last - 1] == now[last - 1])
+    --last;
+  const auto from = static_cast<size_t>(first - patch.bytes.begin());
+  patch.at += from;
+  patch.bytes = std::vector<uint8_t>(patch.bytes.begin() + static_cast<ptrdiff_t>(from),
+                                     patch.bytes.begin() + static_cast<ptrdiff_t>(last));
+  // The names are literals, so that ten thousand steps share their text.
+  document_->Push(strokeName_, std::exchange(before_, {}));
 }
 
 void TGlyphCanvas::TellChanged(QRect dirty) {
@@ -307,7 +318,8 @@ void TGlyphCanvas::mousePressEvent(QMouseEvent* event) {
     if (tool_ == TGlyphTool::Select) {
       if (button != Qt::LeftButton) return;
       const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
-      if (selection_.contains(p) && BeginStroke(copy ? "선택 복사" : "선택 옮기기")) {
+      if (selection_.contains(p) &&
+          BeginStroke(copy ? QStringLiteral("선택 복사") : QStringLiteral("선택 옮기기"))) {
         moving_ = true;
         copying_ = copy;
         movedFrom_ = selection_;
@@ -318,7 +330,9 @@ void TGlyphCanvas::mousePressEvent(QMouseEvent* event) {
       update();
       return;
     }
-    static constexpr const char* Names[] = {"연필", "선", "사각형", "채운 사각형", "채우기"};
+    static const QString Names[] = {QStringLiteral("연필"), QStringLiteral("선"),
+                                    QStringLiteral("사각형"), QStringLiteral("채운 사각형"),
+                                    QStringLiteral("채우기")};
     if (!BeginStroke(Names[static_cast<int>(tool_)])) return;
     const tesvirk::GlyphView& glyphs = document_->Glyphs();
     auto* bits =
@@ -429,7 +443,7 @@ void TGlyphCanvas::MoveCursor(int dx, int dy, bool select) {
 void TGlyphCanvas::ShiftWhole(int dx, int dy) {
   const int w = GlyphWidth();
   const int h = GlyphHeight();
-  if (w == 0 || !BeginStroke("한 칸 옮기기")) return;
+  if (w == 0 || !BeginStroke(QStringLiteral("한 칸 옮기기"))) return;
   const tesvirk::GlyphView& glyphs = document_->Glyphs();
   auto* bits =
       const_cast<uint8_t*>(glyphs.bits) + static_cast<size_t>(glyph_) * glyphs.GlyphBytes();
@@ -461,7 +475,7 @@ void TGlyphCanvas::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Space:
       if (GlyphWidth() == 0 || stroking_) break;
       Shielded([this] {
-        if (!BeginStroke("연필")) return;
+        if (!BeginStroke(QStringLiteral("연필"))) return;
         const tesvirk::GlyphView& glyphs = document_->Glyphs();
         auto* bits =
             const_cast<uint8_t*>(glyphs.bits) + static_cast<size_t>(glyph_) * glyphs.GlyphBytes();

@@ -68,7 +68,7 @@ class TGlyphCanvas : public QWidget {
 
  private:
   // Keeps the glyph's bytes before a stroke; false without a glyph to write to.
-  bool BeginStroke(const char* name);
+  bool BeginStroke(const QString& name);
   // Paints the stroke's shape from `start_` to `to` over the glyph as it was at the press.
   void DrawStroke(QPoint to);
   // Records the stroke as one step, unless it changed nothing.
@@ -91,7 +91,7 @@ class TGlyphCanvas : public QWidget {
 
   // The stroke under way: the glyph as it was at the press, which is also its undo record.
   bool stroking_ = false;
-  const char* strokeName_ = "";
+  QString strokeName_;
   tesvirk::GlyphChange before_;
   Qt::MouseButton button_ = Qt::NoButton;
   bool value_ = true;
