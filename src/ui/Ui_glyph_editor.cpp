@@ -574,7 +574,8 @@ TGlyphEditor::TGlyphEditor(TMainWin* window, TFontDocument* document)
   scroll_->setObjectName(QStringLiteral("Sa_GlyphCanvas"));
   scroll_->setWidget(canvas_);
   scroll_->setAlignment(Qt::AlignCenter);
-  scroll_->setMinimumSize(200, 200);
+  // Room for a glyph at the zoom a new font starts at (320 pixels across), grid and frame.
+  scroll_->setMinimumSize(336, 336);
 
   Label_Glyph = new QLabel(body);
   Label_Glyph->setObjectName(QStringLiteral("Label_Glyph"));
