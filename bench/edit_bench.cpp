@@ -62,6 +62,16 @@ void Press(QWidget* canvas, QPoint at, QEvent::Type type) {
   QApplication::sendEvent(canvas, &event);
 }
 
+// Counts the paints of the widgets it watches, to show that each step repaints both views.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
 // A window showing `path` as kind `kind`, wholly read, the editor open on a glyph in view.
 struct EditingWindow {
   TMainWin window;
@@ -97,12 +107,21 @@ void BM_PencilStep(benchmark::State& state) {
       state.SkipWithError("the font did not open");
     } else {
       const QPoint at = editing.canvas->PixelRect(3, 7).center();
+      PaintCounter sheet;
+      PaintCounter canvas;
+      editing.window.Image_Font->installEventFilter(&sheet);
+      editing.canvas->installEventFilter(&canvas);
       for (auto _ : state) {
         Press(editing.canvas, at, QEvent::MouseButtonPress);
         Press(editing.canvas, at, QEvent::MouseButtonRelease);
         QCoreApplication::processEvents();
       }
       state.counters["glyphs"] = static_cast<double>(editing.window.Document->Glyphs().count);
+      const auto steps = static_cast<double>(state.iterations());
+      state.counters["sheet_paints"] = sheet.paints / steps;
+      state.counters["editor_paints"] = canvas.paints / steps;
+      editing.window.Image_Font->removeEventFilter(&sheet);
+      editing.canvas->removeEventFilter(&canvas);
       editing.window.Document->History()->clear();
     }
   }
