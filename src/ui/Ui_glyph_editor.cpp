@@ -583,6 +583,8 @@ TGlyphEditor::TGlyphEditor(TMainWin* window, TFontDocument* document)
   Edit_Width = new QSpinBox(body);
   Edit_Width->setObjectName(QStringLiteral("Edit_Width"));
   Edit_Width->setRange(1, 64);
+  // Typing 12 is one step, not a width of 1 on the way that would clear the ink past it.
+  Edit_Width->setKeyboardTracking(false);
   Edit_Width->setToolTip(QStringLiteral("너비가 글자마다 다른 글꼴에서 이 글자의 너비"));
   auto* codeLabel = new QLabel(QStringLiteral("코드"), body);
   Edit_Code = new QLineEdit(body);
