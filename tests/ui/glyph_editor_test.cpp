@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QWheelEvent>
 
 #include "../common/jamo_fonts.h"
 #include "Font_formats.h"
@@ -338,6 +339,38 @@ class GlyphEditorTest : public QObject, WindowFixture {
     QCOMPARE(History()->count(), 2);
     QVERIFY(SheetInk(2, width - 1, height - 1));
     QVERIFY(!SheetInk(1, width - 1, height - 1));
+  }
+
+  // The editor's zoom is its own: buttons and Ctrl+wheel change it, not the sheet's; a plain
+  // wheel is left to the scroll bars. The grid is drawn between pixels only when asked.
+  void zoomAndGridAreTheEditorsOwn() {
+    OpenRaw(RawFont(8, 8, 4), 8, 8, 1);
+    const int zoom = Canvas()->Zoom();
+    QTest::mouseClick(Editor()->Btn_ZoomIn, Qt::LeftButton);
+    QCOMPARE(Canvas()->Zoom(), zoom + 2);
+    QCOMPARE(Canvas()->size(), QSize(8 * (zoom + 2), 8 * (zoom + 2)));
+    QCOMPARE(window_->Sb_Font->Zoom(), 1);
+    const auto wheel = [this](Qt::KeyboardModifiers modifiers, int delta) {
+      const QPointF at = Canvas()->PixelRect(2, 2).center();
+      QWheelEvent event(at, Canvas()->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, modifiers,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(Canvas(), &event);
+    };
+    wheel(Qt::ControlModifier, -240);
+    QVERIFY(Canvas()->Zoom() < zoom + 2);
+    const int wheeled = Canvas()->Zoom();
+    wheel(Qt::NoModifier, 120);
+    QCOMPARE(Canvas()->Zoom(), wheeled);
+    for (int i = 0; i < 40; ++i)
+      QTest::mouseClick(Editor()->Btn_ZoomOut, Qt::LeftButton);
+    QCOMPARE(Canvas()->Zoom(), TGlyphCanvas::MinZoom);
+    Canvas()->SetZoom(10);
+    const auto gridPixel = [this] {
+      return Canvas()->grab().toImage().pixel(Canvas()->PixelRect(3, 3).topLeft());
+    };
+    QCOMPARE(QColor(gridPixel()), QColor(160, 160, 160));
+    QTest::mouseClick(Editor()->Btn_Grid, Qt::LeftButton);
+    QCOMPARE(QColor(gridPixel()), QColor(Qt::white));
   }
 
   // A proportional glyph's width and a glyph's code point, each one step, undone whole.
