@@ -161,6 +161,13 @@ QPoint TGlyphCanvas::PixelAt(QPoint canvasPoint) const {
   return {floorDiv(canvasPoint.x(), zoom_), floorDiv(canvasPoint.y(), zoom_)};
 }
 
+bool TGlyphCanvas::event(QEvent* event) {
+  // A key that may fire a shortcut (Ctrl+Z in the middle of a stroke) finds the stroke so far
+  // recorded, so that undo takes it back rather than mixing with it.
+  if (event->type() == QEvent::ShortcutOverride && stroking_) Shielded([this] { EndStroke(); });
+  return QWidget::event(event);
+}
+
 void TGlyphCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect area = event->rect();
@@ -383,9 +390,10 @@ void TGlyphCanvas::mouseMoveEvent(QMouseEvent* event) {
       last_ = p;
       return;
     }
+    if (inside.isEmpty()) return;
     p = {std::clamp(p.x(), 0, inside.width() - 1), std::clamp(p.y(), 0, inside.height() - 1)};
     if (tool_ == TGlyphTool::Select && !stroking_) {
-      if (button_ != Qt::LeftButton || inside.isEmpty()) return;
+      if (button_ != Qt::LeftButton) return;
       selection_ = Spanning(start_, p);
       cursor_ = p;
       update();

@@ -57,6 +57,7 @@ class TGlyphCanvas : public QWidget {
   void ZoomChanged(int zoom);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -203,6 +203,28 @@ class GlyphEditorTest : public QObject, WindowFixture {
     QCOMPARE(CanvasInk(4, 2), before[4] == QLatin1Char('#'));
   }
 
+  // Ctrl+Z with the button still down takes back the stroke so far, and the rest of the drag
+  // draws nothing more.
+  void undoInTheMiddleOfAStroke() {
+    OpenRaw(RawFont(8, 8, 4), 8, 8, 1);
+    Canvas()->setFocus();
+    const auto at = [this](int x, int y) { return Canvas()->PixelRect(x, y).center(); };
+    Send(Canvas(), QEvent::MouseButtonPress, at(1, 1), Qt::LeftButton, Qt::LeftButton,
+         Qt::NoModifier);
+    Send(Canvas(), QEvent::MouseMove, at(3, 1), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(Rows(Document()->Glyphs(), 1)[1], QStringLiteral(".###...."));
+    QTest::keyClick(Canvas(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Rows(Document()->Glyphs(), 1)[1], QStringLiteral("........"));
+    Send(Canvas(), QEvent::MouseMove, at(5, 1), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    Send(Canvas(), QEvent::MouseButtonRelease, at(5, 1), Qt::LeftButton, Qt::NoButton,
+         Qt::NoModifier);
+    QCOMPARE(Rows(Document()->Glyphs(), 1)[1], QStringLiteral("........"));
+    QCOMPARE(History()->count(), 1);
+    QCOMPARE(History()->redoText(), QStringLiteral("연필"));
+    window_->Menu_Redo->trigger();
+    QCOMPARE(Rows(Document()->Glyphs(), 1)[1], QStringLiteral(".###...."));
+  }
+
   // Each tool's result on a 5 x 7 cell, as rows, and its name in the history.
   void toolsDrawWhatTheySay_data() {
     QTest::addColumn<int>("tool");
