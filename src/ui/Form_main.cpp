@@ -48,6 +48,7 @@
 #include "Ui_controls.h"
 #include "Ui_dialogs.h"
 #include "Ui_finder.h"
+#include "Ui_glyph_editor.h"
 #include "Ui_hangul.h"
 #include "Ui_image.h"
 #include "Ui_layout.h"
@@ -421,6 +422,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Finder = new TFinderWindow(this);
   AddHangulPanel(this);
   AddHangulSheet(this);
+  Dock_GlyphEditor = AddGlyphEditor(this);
 }
 
 void TMainWin::NameHistorySteps() {

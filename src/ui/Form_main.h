@@ -32,6 +32,7 @@ class TSheetArea;
 class TSheetImage;
 class TShape;
 class TSpeedButton;
+class TGlyphEditor;
 
 // What closing a window does, as its close handler may change it.
 enum class TCloseAction { None, Hide };
@@ -102,6 +103,8 @@ class TMainWin : public QMainWindow {
   QTimer* Timer_Read;
   // The font shown and where it came from: what every view reads.
   TFontDocument* Document;
+  // "글자 편집": the framed or chosen glyph drawn large, to draw on; hidden at start.
+  TGlyphEditor* Dock_GlyphEditor = nullptr;
 
   void Menu_LoadClick(QObject* Sender);
   void Menu_SaveClick(QObject* Sender);

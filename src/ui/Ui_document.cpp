@@ -11,7 +11,18 @@ namespace {
 class TGlyphEdit : public QUndoCommand {
  public:
   TGlyphEdit(TFontDocument* document, const QString& name, tesvirk::GlyphChange change)
-      : QUndoCommand(name), document_(document), change_(std::move(change)) {}
+      : QUndoCommand(name), document_(document), change_(std::move(change)) {
+    // A stroke of a pixel or a few keeps its bytes here rather than in two blocks more: ten
+    // thousand strokes then cost what the history is allowed.
+    if (change_.patches.size() == 1 && !change_.patches.front().bytes.empty() &&
+        change_.patches.front().bytes.size() <= sizeof(small_)) {
+      const tesvirk::BytePatch& patch = change_.patches.front();
+      smallAt_ = patch.at;
+      smallLength_ = static_cast<uint8_t>(patch.bytes.size());
+      std::copy(patch.bytes.begin(), patch.bytes.end(), small_);
+      std::vector<tesvirk::BytePatch>().swap(change_.patches);
+    }
+  }
 
   void undo() override { Swap(); }
   void redo() override {
@@ -23,12 +34,18 @@ class TGlyphEdit : public QUndoCommand {
   void Swap() {
     const tesvirk::GlyphSpan glyphs = document_->Writable();
     if (glyphs.bits == nullptr) return;
+    const size_t held = static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes();
+    if (smallLength_ > 0 && smallAt_ <= held && smallLength_ <= held - smallAt_)
+      std::swap_ranges(small_, small_ + smallLength_, glyphs.bits + smallAt_);
     tesvirk::SwapChange(glyphs, change_);
     document_->TellChanged(change_.glyphs.first, change_.glyphs.count);
   }
 
   TFontDocument* document_;
   tesvirk::GlyphChange change_;
+  size_t smallAt_ = 0;
+  uint8_t small_[14] = {};
+  uint8_t smallLength_ = 0;
   bool done_ = true;
 };
 

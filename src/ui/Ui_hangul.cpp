@@ -204,6 +204,9 @@ void THangulSource::Resolve() {
       offer_ = withHeader;
       if (skipAccepted_) {
         problem = tesvirk::ReadFileBytes(seenFile_.toStdString(), fileBytes_);
+        // The glyphs held are the file's first bytes, edits and all: they are what composes.
+        if (!problem)
+          std::copy_n(glyphs.bits, std::min(byteCount, fileBytes_.size()), fileBytes_.begin());
         if (!problem)
           problem = tesvirk::JamoFont::Open(fileBytes_, *offer_.layout, offer_.skip, false, jamo_);
       } else {
