@@ -371,6 +371,12 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
           [this] { Shielded([this] { FontReplaced(); }); });
   connect(Document, &TFontDocument::GlyphsChanged, this,
           [this] { Shielded([this] { Image_Font->update(); }); });
+  Image_Font->SetChanged(&Document->Changed());
+  connect(Document, &TFontDocument::ChangedCleared, Image_Font, [this] { Image_Font->update(); });
+  Menu_SelectAll = AddCommand(N3, QStringLiteral("Menu_SelectAll"), QStringLiteral("모두 선택"),
+                              QKeySequence::SelectAll, &TMainWin::Menu_SelectAllClick);
+  connect(Sb_Font, &TSheetArea::ChoiceChanged, this,
+          [this] { Shielded([this] { UpdateEditCommands(); }); });
 
   Wire(Menu_Load, &QAction::triggered, &TMainWin::Menu_LoadClick);
   Wire(Timer_Read, &QTimer::timeout, &TMainWin::Timer_ReadTimer);
@@ -391,8 +397,12 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
           });
   connect(Sb_Font, &TSheetArea::ZoomChanged, this,
           [this] { Shielded([this] { FormResize(nullptr); }); });
-  connect(Sb_Font, &TSheetArea::MarkedChanged, this,
-          [this] { Shielded([this] { ShowNumbers(); }); });
+  connect(Sb_Font, &TSheetArea::MarkedChanged, this, [this] {
+    Shielded([this] {
+      ShowNumbers();
+      if (Sb_Font->Choice().empty()) UpdateEditCommands();
+    });
+  });
   connect(Sb_Font, &TSheetArea::StampKey, this, [this] { Shielded([this] { Stamp(); }); });
   connect(Sb_Font, &TSheetArea::EmptyKey, this,
           [this] { Shielded([this] { Image_Char->EmptyPicture(); }); });
@@ -415,6 +425,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   client_->installEventFilter(this);
   FormResize(nullptr);
   Sb_Font->setFocus();
+  UpdateEditCommands();
   AddHangulPanel(this);
   AddHangulSheet(this);
 }
@@ -502,8 +513,15 @@ void TMainWin::ShowHeldFont(TFontOrigin origin) {
 }
 
 void TMainWin::FontReplaced() {
-  keepAsked_ = false;
-  Sb_Font->SetGlyphs(Document->Glyphs());
+  // The same font with glyphs inserted or deleted keeps its view; the splice sets the choice.
+  const bool sameFont = Document->Generation() == shownGeneration_;
+  shownGeneration_ = Document->Generation();
+  if (!sameFont) {
+    keepAsked_ = false;
+    Sb_Font->Choose({});
+  }
+  Sb_Font->SetGlyphs(Document->Glyphs(), sameFont);
+  UpdateEditCommands();
   FormResize(nullptr);
   if (Document->HasFont()) ShowFontDetails();
   Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
@@ -677,9 +695,20 @@ void TMainWin::Menu_ReopenClick(QObject*) {
 }
 
 tesvirk::GlyphSet TMainWin::ChosenGlyphs() const {
+  if (!Document->HasFont()) return {};
+  if (!Sb_Font->Choice().empty()) return Sb_Font->Choice();
   const int64_t framed = Sb_Font->Marked();
-  if (!Document->HasFont() || framed < 0 || framed >= Document->Glyphs().count) return {};
+  if (framed < 0 || framed >= Document->Glyphs().count) return {};
   return {{framed, 1}};
+}
+
+void TMainWin::Menu_SelectAllClick(QObject*) {
+  Sb_Font->ChooseAll();
+}
+
+void TMainWin::UpdateEditCommands() {
+  // Disabled, a command's key is free for whatever else has it, such as a text field.
+  Menu_SelectAll->setEnabled(Document->HasFont());
 }
 
 void TMainWin::Menu_LoadClick(QObject*) {
@@ -1150,13 +1179,23 @@ void TMainWin::StampOwn(int64_t glyph) {
   }
 }
 
-void TMainWin::Shape_BoxMouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int,
-                                  int) {
+void TMainWin::Shape_BoxMouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                  int, int) {
   if (Button != Qt::LeftButton) {
     Image_Char->EmptyPicture();
     return;
   }
+  // Choosing with Shift or Ctrl stamps nothing.
+  if (Shift & Qt::ShiftModifier) {
+    Sb_Font->ChooseTo(Sb_Font->Marked());
+    return;
+  }
+  if (Shift & Qt::ControlModifier) {
+    Sb_Font->ToggleChosen(Sb_Font->Marked());
+    return;
+  }
   Stamp();
+  Sb_Font->PressOn(Sb_Font->Marked());
 }
 
 void TMainWin::Image_CharClick(QObject*) {

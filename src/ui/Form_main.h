@@ -50,6 +50,7 @@ class TMainWin : public QMainWindow {
   QMenu* N3;
   QAction* Menu_Undo;
   QAction* Menu_Redo;
+  QAction* Menu_SelectAll;
   QAction* Menu_Load;
   QAction* Menu_Save;
   QAction* Menu_Exit;
@@ -108,6 +109,7 @@ class TMainWin : public QMainWindow {
   void Menu_HexClick(QObject* Sender);
   void Menu_ExportClick(QObject* Sender);
   void Menu_ReopenClick(QObject* Sender);
+  void Menu_SelectAllClick(QObject* Sender);
   // A step of Timer_Read; a read that fails has the store's watcher show the font before.
   void Timer_ReadTimer(QObject* Sender);
 
@@ -144,6 +146,8 @@ class TMainWin : public QMainWindow {
   void ShowHeldFont(TFontOrigin origin);
   // What the views do with a new font.
   void FontReplaced();
+  // Enables the 편집 commands that apply to the font and the glyphs chosen.
+  void UpdateEditCommands();
   // Writes the two numbers, in the base chosen, widening their panels when they need it.
   void ShowNumbers();
   QString NumberText(int64_t number) const;
@@ -213,6 +217,8 @@ class TMainWin : public QMainWindow {
   tesvirk::Font formerFont_;
   // A font the document kept itself, given back by the open that replaced it.
   tesvirk::Font goneFont_;
+  // The document's generation the views last showed: the same one again is the font reshaped.
+  uint64_t shownGeneration_ = 0;
 };
 
 // The one main window, once start-up has made it.

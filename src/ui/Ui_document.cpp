@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "Glyph_set.h"
+
 namespace {
 
 // One edit that keeps the glyph count: its bytes from before, swapped in and out.
@@ -92,6 +94,7 @@ tesvirk::Font TFontDocument::Replace(const tesvirk::GlyphView& glyphs, TFontOrig
   origin_ = std::move(origin);
   ++generation_;
   history_->clear();
+  changed_.clear();
   emit FontReplaced();
   return gone;
 }
@@ -103,13 +106,16 @@ tesvirk::Font TFontDocument::Hold(tesvirk::Font font, TFontOrigin origin) {
   origin_ = std::move(origin);
   ++generation_;
   history_->clear();
+  changed_.clear();
   emit FontReplaced();
   return gone;
 }
 
 void TFontDocument::TellChanged(int64_t first, int64_t count) {
   if (!HasFont() || first < 0 || count <= 0 || first >= glyphs_.count) return;
-  emit GlyphsChanged(first, std::min(count, glyphs_.count - first));
+  count = std::min(count, glyphs_.count - first);
+  tesvirk::AddRange(changed_, {first, count});
+  emit GlyphsChanged(first, count);
 }
 
 tesvirk::GlyphSpan TFontDocument::Writable() {
@@ -143,4 +149,6 @@ bool TFontDocument::IsModified() const {
 
 void TFontDocument::MarkSaved() {
   history_->setClean();
+  changed_.clear();
+  emit ChangedCleared();
 }

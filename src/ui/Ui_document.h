@@ -91,12 +91,17 @@ class TFontDocument : public QObject {
   bool IsModified() const;
   // The font held is now what its file holds.
   void MarkSaved();
+  // Glyphs changed since the font was opened or last saved, as ranges. An undo back to the
+  // saved font leaves them marked: they were changed, and changed back.
+  const tesvirk::GlyphSet& Changed() const { return changed_; }
 
  signals:
   void FontReplaced();
   void GlyphsChanged(int64_t first, int64_t count);
   // The font has come to differ from its file, or to agree with it again.
   void ModifiedChanged(bool modified);
+  // Changed() has been emptied.
+  void ChangedCleared();
 
  private:
   friend class TCodesEdit;
@@ -107,4 +112,5 @@ class TFontDocument : public QObject {
   uint64_t generation_ = 0;
   QUndoStack* history_;
   std::function<bool()> readIn_;
+  tesvirk::GlyphSet changed_;
 };
