@@ -4,10 +4,12 @@
 #include <QUndoStack>
 #include <QWindow>
 
+#include "Font_formats.h"
 #include "Form_main.h"
 #include "Glyph_set.h"
 #include "Ui_controls.h"
 #include "Ui_image.h"
+#include "Ui_layout.h"
 #include "Ui_sheet.h"
 #include "ui_test_util.h"
 
@@ -176,7 +178,255 @@ class EditTest : public QObject, WindowFixture {
     QVERIFY(window_->Document->Changed().empty());
   }
 
+  // Each operation by its key on a choice of glyphs: they change as the core operation changes
+  // them, nothing else does, and undo and redo give back the bytes exactly, named as the menu.
+  void operationsUndoAndRedoByteForByte_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("op");
+    using tesvirk::GlyphOp;
+    const int ctrl = Qt::ControlModifier;
+    const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const int alt = Qt::AltModifier;
+    const int altShift = Qt::AltModifier | Qt::ShiftModifier;
+    QTest::newRow("flip h") << "Menu_FlipH" << int(Qt::Key_H) << ctrlShift << int(GlyphOp::FlipH);
+    QTest::newRow("flip v") << "Menu_FlipV" << int(Qt::Key_U) << ctrlShift << int(GlyphOp::FlipV);
+    QTest::newRow("rotate cw") << "Menu_RotateCw" << int(Qt::Key_R) << ctrl
+                               << int(GlyphOp::RotateCw);
+    QTest::newRow("rotate ccw") << "Menu_RotateCcw" << int(Qt::Key_R) << ctrlShift
+                                << int(GlyphOp::RotateCcw);
+    QTest::newRow("shift up") << "Menu_ShiftUp" << int(Qt::Key_Up) << alt << int(GlyphOp::ShiftUp);
+    QTest::newRow("shift down") << "Menu_ShiftDown" << int(Qt::Key_Down) << alt
+                                << int(GlyphOp::ShiftDown);
+    QTest::newRow("shift left") << "Menu_ShiftLeft" << int(Qt::Key_Left) << alt
+                                << int(GlyphOp::ShiftLeft);
+    QTest::newRow("shift right") << "Menu_ShiftRight" << int(Qt::Key_Right) << alt
+                                 << int(GlyphOp::ShiftRight);
+    QTest::newRow("drop up") << "Menu_DropUp" << int(Qt::Key_Up) << altShift
+                             << int(GlyphOp::DropUp);
+    QTest::newRow("drop down") << "Menu_DropDown" << int(Qt::Key_Down) << altShift
+                               << int(GlyphOp::DropDown);
+    QTest::newRow("drop left") << "Menu_DropLeft" << int(Qt::Key_Left) << altShift
+                               << int(GlyphOp::DropLeft);
+    QTest::newRow("drop right") << "Menu_DropRight" << int(Qt::Key_Right) << altShift
+                                << int(GlyphOp::DropRight);
+    QTest::newRow("invert") << "Menu_Invert" << int(Qt::Key_I) << ctrl << int(GlyphOp::Invert);
+    QTest::newRow("bold") << "Menu_Bold" << int(Qt::Key_B) << ctrl << int(GlyphOp::Bold);
+    QTest::newRow("clear") << "Menu_Clear" << int(Qt::Key_Backspace) << 0 << int(GlyphOp::Clear);
+  }
+
+  void operationsUndoAndRedoByteForByte() {
+    QFETCH(QString, command);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, op);
+    const Bytes font = RandomBytes(32 * 120, 43);
+    WriteBytes(Path("square.Fnt"), font);
+    Accept(window_->Dial_Open, Path("square.Fnt"), 2);
+    window_->Btn_LoadClick(nullptr);
+    const tesvirk::GlyphSet chosen{{2, 3}, {9, 1}, {100, 20}};
+    window_->Sb_Font->Choose(chosen);
+
+    Bytes expected = font;
+    tesvirk::GlyphSpan copy{expected.data(), 120, 16, 16, nullptr};
+    tesvirk::GlyphChange ignored;
+    QVERIFY(!tesvirk::ApplyOp(copy, chosen, static_cast<tesvirk::GlyphOp>(op), ignored));
+    QVERIFY(expected != font);
+
+    QTest::keyClick(window_->Sb_Font, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(Held(), expected);
+    auto* action = window_->findChild<QAction*>(command);
+    QVERIFY(action != nullptr);
+    QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: ") + action->text());
+    QCOMPARE(SetText(window_->Document->Changed()), SetText(chosen));
+    QTest::keyClick(window_->Sb_Font, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Held(), font);
+    QTest::keyClick(window_->Sb_Font, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(Held(), expected);
+    QCOMPARE(window_->Document->History()->count(), 1);
+  }
+
+  // A cell that is not square does not turn: the commands are disabled and their keys do
+  // nothing.
+  void onlySquareCellsTurn() {
+    Load();
+    window_->Sb_Font->ChooseAll();
+    QVERIFY(!window_->Menu_RotateCw->isEnabled());
+    QVERIFY(!window_->Menu_RotateCcw->isEnabled());
+    QTest::keyClick(window_->Sb_Font, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(Held(), font_);
+    QVERIFY(!window_->Document->History()->canUndo());
+  }
+
+  // Blank glyphs go in before the choice, as many as chosen, without code points; deleting
+  // takes code points with the glyphs; each is one step, undone exactly.
+  void insertAndDeleteCarryCodePoints() {
+    tesvirk::Font psf;
+    psf.cellWidth = 8;
+    psf.cellHeight = 8;
+    psf.bits = RandomBytes(8 * 8, 44);
+    for (int g = 0; g < 8; ++g)
+      psf.unicode.push_back({static_cast<uint32_t>(0x41 + g), g});
+    Bytes bytes;
+    tesvirk::Warnings warnings;
+    QVERIFY(!tesvirk::WriteFont(psf, tesvirk::Format::Psf2, {}, bytes, warnings));
+    WriteBytes(Path("codes.psf"), bytes);
+    window_->OpenNamed({Path("codes.psf")});
+    TFontDocument* document = window_->Document;
+    QCOMPARE(document->Glyphs().count, 8);
+    const std::vector<tesvirk::Mapping> codes = document->Origin().codes.unicode;
+
+    window_->Sb_Font->Choose({{2, 2}});
+    QTest::keyClick(window_->Sb_Font, Qt::Key_Insert);
+    QCOMPARE(document->Glyphs().count, 10);
+    QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 빈 글자 넣기"));
+    QCOMPARE(SetText(window_->Sb_Font->Choice()), QStringLiteral("2-3"));
+    Bytes expected(psf.bits.begin(), psf.bits.begin() + 16);
+    expected.resize(32, 0);
+    expected.insert(expected.end(), psf.bits.begin() + 16, psf.bits.end());
+    QCOMPARE(Held(), expected);
+    QCOMPARE(CodeOf(0x43), 4);
+    QCOMPARE(CodeOf(0x42), 1);
+    QCOMPARE(CodesOn(2) + CodesOn(3), 0);
+    QCOMPARE(SetText(document->Changed()), QStringLiteral("2-9"));
+    document->History()->undo();
+    QCOMPARE(Held(), psf.bits);
+    QCOMPARE(document->Origin().codes.unicode, codes);
+
+    window_->Sb_Font->Choose({{1, 1}, {5, 2}});
+    QTest::keyClick(window_->Sb_Font, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 글자 삭제"));
+    QCOMPARE(document->Glyphs().count, 5);
+    QCOMPARE(CodeOf(0x42), -1);
+    QCOMPARE(CodeOf(0x43), 1);
+    QCOMPARE(CodeOf(0x48), 4);
+    const Bytes left = Held();
+    QCOMPARE(Bytes(left.begin() + 8, left.begin() + 16),
+             Bytes(psf.bits.begin() + 16, psf.bits.begin() + 24));
+    QTest::keyClick(window_->Sb_Font, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Held(), psf.bits);
+    QCOMPARE(document->Origin().codes.unicode, codes);
+    QCOMPARE(document->Glyphs().count, 8);
+    QVERIFY(notices_->seen.empty());
+  }
+
+  // A font of the design's kinds moves into the document's memory for its first insert, and
+  // a save over its own file writes the glyphs it has now.
+  void insertIntoAStoreFontAndSave() {
+    Load();
+    window_->Sb_Font->Choose({{0, 1}});
+    QTest::keyClick(window_->Sb_Font, Qt::Key_Insert);
+    QVERIFY(window_->Document->OwnsFont());
+    QCOMPARE(window_->Document->Glyphs().count, 201);
+    Bytes expected(16, 0);
+    expected.insert(expected.end(), font_.begin(), font_.end());
+    QCOMPARE(Held(), expected);
+    Accept(window_->Dial_Save, Path("font.Fnt"));
+    window_->Btn_SaveClick(nullptr);
+    QVERIFY(notices_->seen.empty());
+    QCOMPARE(ReadBytes(Path("font.Fnt")), expected);
+  }
+
+  // Inserting or deleting in a file with other bytes around its glyphs is refused with a
+  // notice naming the file and why; nothing changes.
+  void countIsKeptWhereTheFileHoldsMore_data() {
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<int>("tail");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("header") << 4 << 0 << 0 << "글꼴 앞에 4바이트가 있습니다.";
+    QTest::newRow("stride") << 0 << 20 << 0 << "20바이트마다";
+    QTest::newRow("tail") << 0 << 0 << 3 << "글꼴 뒤에 3바이트가 있습니다.";
+  }
+
+  void countIsKeptWhereTheFileHoldsMore() {
+    QFETCH(int, offset);
+    QFETCH(int, stride);
+    QFETCH(int, tail);
+    QFETCH(QString, why);
+    const int step = stride == 0 ? 16 : stride;
+    const Bytes file = RandomBytes(static_cast<size_t>(offset + 10 * step + tail), 45);
+    WriteBytes(Path("more.bin"), file);
+    window_->LayoutResponder = [&](TLayoutDialog& dialog) {
+      dialog.SetLayout({.width = 8, .height = 16, .offset = offset, .stride = stride, .count = 10});
+      return true;
+    };
+    window_->OpenNamed({Path("more.bin")});
+    QCOMPARE(window_->Document->Glyphs().count, 10);
+    const Bytes before = Held();
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+      notices_->seen.clear();
+      window_->Sb_Font->Choose({{3, 2}});
+      QTest::keyClick(window_->Sb_Font, modifiers ? Qt::Key_Delete : Qt::Key_Insert, modifiers);
+      QVERIFY(ToldOf(notices_->seen,
+                     "파일에 글꼴이 아닌 데이터가 함께 있어서 글자를 넣거나 지울 수 없습니다.",
+                     Path("more.bin")));
+      QVERIFY2(QString::fromStdString(notices_->seen[0]).contains(why), notices_->seen[0].c_str());
+      QCOMPARE(Held(), before);
+      QVERIFY(!window_->Document->History()->canUndo());
+    }
+  }
+
+  // Dragging a chosen glyph drops it, with the rest of the choice, before the glyph let go on;
+  // one step.
+  void dragMovesTheChoice() {
+    Load();
+    ClickOn(2, {});
+    ClickOn(4, Qt::ControlModifier);
+    QWindow* screen = window_->windowHandle();
+    const auto at = [&](int64_t glyph) {
+      return window_->Image_Font->mapTo(window_.get(),
+                                        QPoint(CellLeft(glyph) + 1, CellTop(glyph) + 4));
+    };
+    QTest::mouseMove(screen, at(2));
+    QTRY_COMPARE(window_->Sb_Font->Marked(), 2);
+    QTest::mousePress(screen, Qt::LeftButton, {}, at(2));
+    QTest::mouseMove(screen, at(6));
+    QTest::mouseMove(screen, at(10));
+    QCOMPARE(window_->Image_Font->DropGap(), 10);
+    QTest::mouseRelease(screen, Qt::LeftButton, {}, at(10));
+    // 0 1 3 5 6 7 8 9 2 4 10 ...
+    Bytes expected;
+    for (int g : {0, 1, 3, 5, 6, 7, 8, 9, 2, 4})
+      expected.insert(expected.end(), font_.begin() + g * 16, font_.begin() + g * 16 + 16);
+    expected.insert(expected.end(), font_.begin() + 160, font_.end());
+    QCOMPARE(Held(), expected);
+    QCOMPARE(SetText(window_->Sb_Font->Choice()), QStringLiteral("8-9"));
+    QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 글자 옮기기"));
+    window_->Menu_Undo->trigger();
+    QCOMPARE(Held(), font_);
+    // A glyph not chosen before the press does not drag: it is chosen and stamped.
+    QTest::mouseMove(screen, at(30));
+    QTRY_COMPARE(window_->Sb_Font->Marked(), 30);
+    QTest::mousePress(screen, Qt::LeftButton, {}, at(30));
+    QTest::mouseMove(screen, at(40));
+    QTest::mouseRelease(screen, Qt::LeftButton, {}, at(40));
+    QCOMPARE(Held(), font_);
+    QCOMPARE(SetText(window_->Sb_Font->Choice()), QStringLiteral("30"));
+  }
+
  private:
+  Bytes Held() const {
+    const tesvirk::GlyphView& glyphs = window_->Document->Glyphs();
+    return Bytes(glyphs.bits,
+                 glyphs.bits + static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes());
+  }
+
+  int CodeOf(uint32_t code) const {
+    for (const tesvirk::Mapping& mapping : window_->Document->Origin().codes.unicode)
+      if (mapping.code == code) return mapping.glyph;
+    return -1;
+  }
+
+  int CodesOn(int glyph) const {
+    int count = 0;
+    for (const tesvirk::Mapping& mapping : window_->Document->Origin().codes.unicode)
+      count += mapping.glyph == glyph ? 1 : 0;
+    return count;
+  }
+
   void Load() {
     Accept(window_->Dial_Open, Path("font.Fnt"), 1);
     window_->Btn_LoadClick(nullptr);
