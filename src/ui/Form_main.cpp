@@ -176,10 +176,13 @@ bool IsTextField(const QObject* widget) {
          qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
 }
 
-bool IsTextEditingKey(const QKeyEvent* event) {
-  // Keys that delete or insert text, whatever the modifiers, stay a text field's own too.
+// Keys that delete or insert text, whatever the modifiers, which the 편집 menu has too.
+bool IsTextDeletingKey(const QKeyEvent* event) {
   const int key = event->key();
-  if (key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Insert) return true;
+  return key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Insert;
+}
+
+bool IsTextEditingKey(const QKeyEvent* event) {
   for (const QKeySequence::StandardKey key :
        {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut, QKeySequence::Copy,
         QKeySequence::Paste, QKeySequence::SelectAll})
@@ -210,6 +213,11 @@ class TMenuKeys : public QObject {
       return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (IsTextField(watched) && IsTextEditingKey(key)) return false;
+    // Not every field claims these for itself (a line edit lets Ctrl+Delete go): it gets them.
+    if (IsTextField(watched) && IsTextDeletingKey(key)) {
+      event->accept();
+      return true;
+    }
     // As the shortcut map matches them: a shifted or keypad key also as its plain one. A key
     // taken back that no shortcut fires on still comes to the widget as a key press.
     const QKeyCombination pressed = key->keyCombination();

@@ -231,7 +231,7 @@ void TFontDocument::TellReshaped(const tesvirk::GlyphSplice& splice) {
   if (splice.kind == tesvirk::GlyphSplice::Kind::Move) first = std::min(first, splice.to);
   emit FontReplaced();
   if (first < glyphs_.count) tesvirk::AddRange(changed_, {first, glyphs_.count - first});
-  emit GlyphsChanged(std::min(first, glyphs_.count), std::max<int64_t>(glyphs_.count - first, 0));
+  if (first < glyphs_.count) emit GlyphsChanged(first, glyphs_.count - first);
 }
 
 tesvirk::Problem TFontDocument::SwapSplice(tesvirk::GlyphSplice& splice) {

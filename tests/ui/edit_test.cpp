@@ -1,6 +1,8 @@
 // Glyphs on the sheet: choosing them with the mouse and the keys, the 편집 commands on them, one
 // step of the history each, and the marks of glyphs changed since the font was saved.
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QUndoStack>
 #include <QWindow>
 
@@ -405,6 +407,36 @@ class EditTest : public QObject, WindowFixture {
     QTest::mouseRelease(screen, Qt::LeftButton, {}, at(40));
     QCOMPARE(Held(), font_);
     QCOMPARE(SetText(window_->Sb_Font->Choice()), QStringLiteral("30"));
+  }
+
+  // On the sheet Backspace clears the chosen glyph and Delete still empties the preview, as the
+  // design has it; in a text field of the window both edit the text and leave the glyphs alone.
+  void deletingKeysKeepTheirPlaces() {
+    Load();
+    ClickOn(7, {});
+    QVERIFY(HasInk(*window_->Image_Char));
+    QTest::keyClick(window_->Sb_Font, Qt::Key_Delete);
+    QVERIFY(!HasInk(*window_->Image_Char));
+    QCOMPARE(Held(), font_);
+    QTest::keyClick(window_->Sb_Font, Qt::Key_Backspace);
+    const Bytes cleared = Held();
+    QCOMPARE(Bytes(cleared.begin() + 7 * 16, cleared.begin() + 8 * 16), Bytes(16, 0));
+    QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 지우기"));
+    window_->Menu_Undo->trigger();
+
+    auto* edit = new QLineEdit(window_->Client());
+    edit->show();
+    edit->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClick(edit, Qt::Key_Insert);
+    QTest::keyClick(edit, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QString());
+    QCOMPARE(Held(), font_);
+    QVERIFY(!window_->Document->History()->canUndo());
   }
 
  private:
