@@ -41,8 +41,8 @@ Axis ArrangeAxis(int64_t offset, int64_t size, int view, int step, QScrollBar* b
 }
 
 // Calls `paint(first, last)` for each run of glyphs of `set` on one row of the sheet that the
-// sheet rectangle `shown` (in sheet pixels) shows; the work grows with the cells in view, not
-// with the font or the set.
+// sheet rectangle from (left, top) to (right, bottom) shows, in sheet pixels; the work grows
+// with the cells in view, not with the font or the set.
 template <typename TPaint>
 void ForRunsShown(const tesvirk::GlyphSet& set, int64_t count, int64_t cellWidth,
                   int64_t cellHeight, int64_t left, int64_t top, int64_t right, int64_t bottom,
@@ -126,8 +126,10 @@ void TSheetImage::paintEvent(QPaintEvent* event) {
                                     QColor(0, 90, 255, 80));
                  });
   if (changed_ != nullptr) {
-    // A square in the top right corner of each changed cell, a quarter of its smaller side.
-    const int64_t tick = std::max<int64_t>(3, std::min(cellWidth, cellHeight) / 4);
+    // A square in the top right corner of each changed cell, a quarter of its smaller side, at
+    // least 3 pixels where the cell has them.
+    const int64_t side = std::min(cellWidth, cellHeight);
+    const int64_t tick = std::min(std::max<int64_t>(3, side / 4), side);
     ForRunsShown(*changed_, glyphs_.count, cellWidth, cellHeight, sheetLeft, sheetTop, sheetRight,
                  sheetBottom, [&](int64_t first, int64_t last) {
                    for (int64_t glyph = first; glyph <= last; ++glyph)
@@ -283,7 +285,8 @@ bool TSheetArea::eventFilter(QObject* watched, QEvent* event) {
     const int64_t over = GlyphAt(at);
     if (!dragging_ && over == pressed_) return false;
     dragging_ = true;
-    image_->SetDropGap(GapAt(at));
+    // Let go off the sheet, the glyphs stay where they are.
+    image_->SetDropGap(image_->rect().contains(at) ? GapAt(at) : -1);
     return false;
   }
   if (event->type() == QEvent::MouseButtonRelease &&

@@ -399,6 +399,16 @@ class EditTest : public QObject, WindowFixture {
     QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 글자 옮기기"));
     window_->Menu_Undo->trigger();
     QCOMPARE(Held(), font_);
+    // Let go off the sheet, nothing moves.
+    ClickOn(2, {});
+    QTest::mouseMove(screen, at(2));
+    QTest::mousePress(screen, Qt::LeftButton, {}, at(2));
+    QTest::mouseMove(screen, at(10));
+    const QPoint off = window_->Panel_Info->mapTo(window_.get(), QPoint(400, 5));
+    QTest::mouseMove(screen, off);
+    QTest::mouseRelease(screen, Qt::LeftButton, {}, off);
+    QCOMPARE(Held(), font_);
+    QCOMPARE(window_->Document->History()->index(), 0);
     // A glyph not chosen before the press does not drag: it is chosen and stamped.
     QTest::mouseMove(screen, at(30));
     QTRY_COMPARE(window_->Sb_Font->Marked(), 30);
