@@ -261,6 +261,42 @@ class EditTest : public QObject, WindowFixture {
     QVERIFY(!window_->Document->History()->canUndo());
   }
 
+  // In a proportional font of square cells a narrower glyph does not turn: a notice says which,
+  // and none of the chosen glyphs changes. Nor may every glyph be deleted.
+  void refusalsChangeNothing() {
+    tesvirk::Font bdf;
+    bdf.cellWidth = 8;
+    bdf.cellHeight = 8;
+    bdf.bits = RandomBytes(4 * 8, 46);
+    bdf.widths = {8, 8, 5, 8};
+    for (int g = 0; g < 4; ++g) {
+      bdf.unicode.push_back({static_cast<uint32_t>(0x61 + g), g});
+      for (int y = 0; y < 8; ++y)
+        bdf.bits[static_cast<size_t>(g) * 8 + y] &=
+            static_cast<uint8_t>(0xFF << (8 - bdf.widths[g]));
+    }
+    Bytes bytes;
+    tesvirk::Warnings warnings;
+    QVERIFY(!tesvirk::WriteFont(bdf, tesvirk::Format::Bdf, {}, bytes, warnings));
+    WriteBytes(Path("narrow.bdf"), bytes);
+    window_->OpenNamed({Path("narrow.bdf")});
+    QCOMPARE(window_->Document->Glyphs().count, 4);
+    const Bytes before = Held();
+    QVERIFY(window_->Menu_RotateCw->isEnabled());
+    window_->Sb_Font->ChooseAll();
+    QTest::keyClick(window_->Sb_Font, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(notices_->seen.size(), size_t{1});
+    QVERIFY2(notices_->seen[0].starts_with(
+                 Notice("정사각형이 아닌 글자는 90° 돌릴 수 없습니다.\n글자 2")),
+             notices_->seen[0].c_str());
+    QCOMPARE(Held(), before);
+    notices_->seen.clear();
+    QTest::keyClick(window_->Sb_Font, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(notices_->seen, Told("글꼴의 글자를 모두 지울 수는 없습니다."));
+    QCOMPARE(window_->Document->Glyphs().count, 4);
+    QVERIFY(!window_->Document->History()->canUndo());
+  }
+
   // Blank glyphs go in before the choice, as many as chosen, without code points; deleting
   // takes code points with the glyphs; each is one step, undone exactly.
   void insertAndDeleteCarryCodePoints() {
