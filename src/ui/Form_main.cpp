@@ -411,12 +411,8 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
           });
   connect(Sb_Font, &TSheetArea::ZoomChanged, this,
           [this] { Shielded([this] { FormResize(nullptr); }); });
-  connect(Sb_Font, &TSheetArea::MarkedChanged, this, [this] {
-    Shielded([this] {
-      ShowNumbers();
-      if (Sb_Font->Choice().empty()) UpdateEditCommands();
-    });
-  });
+  connect(Sb_Font, &TSheetArea::MarkedChanged, this,
+          [this] { Shielded([this] { ShowNumbers(); }); });
   connect(Sb_Font, &TSheetArea::StampKey, this, [this] { Shielded([this] { Stamp(); }); });
   connect(Sb_Font, &TSheetArea::EmptyKey, this,
           [this] { Shielded([this] { Image_Char->EmptyPicture(); }); });
