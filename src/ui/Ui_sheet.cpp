@@ -7,11 +7,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "Glyph_set.h"
+#include "Ui_app.h"
 #include "Ui_controls.h"
 
 namespace {
@@ -184,6 +186,14 @@ TSheetArea::TSheetArea(QWidget* parent, const QString& name, const QRect& geomet
   frame_->hide();
   frame_->installEventFilter(this);
   image_->SetChoice(&chosen_);
+  dragScroll_ = new QTimer(this);
+  dragScroll_->setInterval(80);
+  connect(dragScroll_, &QTimer::timeout, this, [this] {
+    Shielded([this] {
+      QScrollBar* bar = verticalScrollBar();
+      bar->setValue(bar->value() + dragStep_ * CellHeight());
+    });
+  });
 }
 
 int64_t TSheetArea::SheetWidth() const {
@@ -207,6 +217,7 @@ void TSheetArea::SetGlyphs(const tesvirk::GlyphView& glyphs, bool keepView) {
   if (anchor_ >= glyphs_.count) anchor_ = NoGlyph;
   pressed_ = NoGlyph;
   dragging_ = false;
+  dragScroll_->stop();
   image_->SetDropGap(-1);
   if (!keepView) {
     horizontalScrollBar()->setValue(0);
@@ -287,11 +298,17 @@ bool TSheetArea::eventFilter(QObject* watched, QEvent* event) {
     dragging_ = true;
     // Let go off the sheet, the glyphs stay where they are.
     image_->SetDropGap(image_->rect().contains(at) ? GapAt(at) : -1);
+    dragStep_ = at.y() < 0 ? -1 : at.y() >= image_->height() ? 1 : 0;
+    if (dragStep_ != 0 && verticalScrollBar()->maximum() > 0)
+      dragScroll_->start();
+    else
+      dragScroll_->stop();
     return false;
   }
   if (event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     const int64_t pressed = std::exchange(pressed_, NoGlyph);
+    dragScroll_->stop();
     const int64_t gap = image_->DropGap();
     image_->SetDropGap(-1);
     if (std::exchange(dragging_, false)) {
@@ -332,8 +349,9 @@ void TSheetArea::PlaceFrame() {
   const int64_t x = (marked_ % tesvirk::SheetLayout{}.columns) * CellWidth() - image_->Left() + 1;
   const int64_t y = (marked_ / tesvirk::SheetLayout{}.columns) * CellHeight() - image_->Top() + 1;
   // A cell scrolled out of sight keeps its mark; the frame is only shown where it can be seen.
-  if (x + CellWidth() <= 0 || x >= panel_->width() || y + CellHeight() <= 0 ||
-      y >= panel_->height()) {
+  // While glyphs are dragged from it, it stays, out of sight, holding the pointer.
+  if (pressed_ == NoGlyph && (x + CellWidth() <= 0 || x >= panel_->width() ||
+                              y + CellHeight() <= 0 || y >= panel_->height())) {
     frame_->hide();
     return;
   }

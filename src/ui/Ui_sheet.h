@@ -14,6 +14,7 @@
 #include "Font_value.h"
 #include "Glyph_edit.h"
 
+class QTimer;
 class TPanel;
 class TShape;
 
@@ -173,4 +174,8 @@ class TSheetArea : public QAbstractScrollArea {
   // The glyph a left press is held on, and whether it has been dragged off it.
   int64_t pressed_ = NoGlyph;
   bool dragging_ = false;
+  // Scrolls a row at a time, up (-1) or down (1), while glyphs are dragged above or below the
+  // view.
+  QTimer* dragScroll_;
+  int dragStep_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QUndoStack>
 #include <QWindow>
 
@@ -259,6 +260,32 @@ class EditTest : public QObject, WindowFixture {
     QTest::keyClick(window_->Sb_Font, Qt::Key_R, Qt::ControlModifier);
     QCOMPARE(Held(), font_);
     QVERIFY(!window_->Document->History()->canUndo());
+  }
+
+  // Dragged below the view, the sheet scrolls on, so that glyphs go far down a long font.
+  void dragScrollsPastTheView() {
+    const Bytes font = RandomBytes(16 * 4800, 47);
+    WriteBytes(Path("long.Fnt"), font);
+    Accept(window_->Dial_Open, Path("long.Fnt"), 1);
+    window_->Btn_LoadClick(nullptr);
+    ClickOn(1, {});
+    QWindow* screen = window_->windowHandle();
+    const QPoint start = window_->Image_Font->mapTo(window_.get(), QPoint(CellLeft(1) + 1, 4));
+    QTest::mouseMove(screen, start);
+    QTest::mousePress(screen, Qt::LeftButton, {}, start);
+    const int bottom = window_->Image_Font->height();
+    QTest::mouseMove(screen, window_->Image_Font->mapTo(window_.get(), QPoint(20, bottom - 20)));
+    QTest::mouseMove(screen, window_->Image_Font->mapTo(window_.get(), QPoint(20, bottom + 5)));
+    QTRY_VERIFY_WITH_TIMEOUT(window_->Sb_Font->verticalScrollBar()->value() >= 320, 30000);
+    const QPoint end = window_->Image_Font->mapTo(window_.get(), QPoint(1, bottom - 8));
+    QTest::mouseMove(screen, end);
+    const int64_t gap = window_->Image_Font->DropGap();
+    QVERIFY(gap > 48 * 40);
+    QTest::mouseRelease(screen, Qt::LeftButton, {}, end);
+    const tesvirk::GlyphView& glyphs = window_->Document->Glyphs();
+    QCOMPARE(Bytes(glyphs.Glyph(gap - 1), glyphs.Glyph(gap)),
+             Bytes(font.begin() + 16, font.begin() + 32));
+    QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 글자 옮기기"));
   }
 
   // In a proportional font of square cells a narrower glyph does not turn: a notice says which,
