@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "File_io.h"
@@ -41,6 +42,7 @@
 #include "Font_convert.h"
 #include "Font_formats.h"
 #include "Gfx_bitmap.h"
+#include "Glyph_set.h"
 #include "Png_sheet.h"
 #include "Problem_text.h"
 #include "Raw_file.h"
@@ -179,6 +181,12 @@ bool IsTextField(const QObject* widget) {
          qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
 }
 
+// Keys that delete or insert text, whatever the modifiers, which the 편집 menu has too.
+bool IsTextDeletingKey(const QKeyEvent* event) {
+  const int key = event->key();
+  return key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Insert;
+}
+
 bool IsTextEditingKey(const QKeyEvent* event) {
   for (const QKeySequence::StandardKey key :
        {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut, QKeySequence::Copy,
@@ -210,6 +218,11 @@ class TMenuKeys : public QObject {
       return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (IsTextField(watched) && IsTextEditingKey(key)) return false;
+    // Not every field claims these for itself (a line edit lets Ctrl+Delete go): it gets them.
+    if (IsTextField(watched) && IsTextDeletingKey(key)) {
+      event->accept();
+      return true;
+    }
     // As the shortcut map matches them: a shifted or keypad key also as its plain one. A key
     // taken back that no shortcut fires on still comes to the widget as a key press.
     const QKeyCombination pressed = key->keyCombination();
@@ -374,6 +387,13 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
           [this] { Shielded([this] { FontReplaced(); }); });
   connect(Document, &TFontDocument::GlyphsChanged, this,
           [this] { Shielded([this] { Image_Font->update(); }); });
+  Image_Font->SetChanged(&Document->Changed());
+  connect(Document, &TFontDocument::ChangedCleared, Image_Font, [this] { Image_Font->update(); });
+  Menu_SelectAll = AddCommand(N3, QStringLiteral("Menu_SelectAll"), QStringLiteral("모두 선택"),
+                              QKeySequence::SelectAll, &TMainWin::Menu_SelectAllClick);
+  connect(Sb_Font, &TSheetArea::ChoiceChanged, this,
+          [this] { Shielded([this] { UpdateEditCommands(); }); });
+  AddGlyphCommands();
 
   Wire(Menu_Load, &QAction::triggered, &TMainWin::Menu_LoadClick);
   Wire(Timer_Read, &QTimer::timeout, &TMainWin::Timer_ReadTimer);
@@ -420,6 +440,7 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   FormResize(nullptr);
   Sb_Font->setFocus();
   Finder = new TFinderWindow(this);
+  UpdateEditCommands();
   AddHangulPanel(this);
   AddHangulSheet(this);
   Dock_GlyphEditor = AddGlyphEditor(this);
@@ -524,9 +545,18 @@ void TMainWin::ShowHeldFont(TFontOrigin origin) {
 }
 
 void TMainWin::FontReplaced() {
-  keepAsked_ = false;
-  Label_Status->clear();
-  Sb_Font->SetGlyphs(Document->Glyphs());
+  // The same font with glyphs inserted or deleted keeps its view; the splice sets the choice.
+  const bool sameFont = Document->Generation() == shownGeneration_;
+  shownGeneration_ = Document->Generation();
+  if (!sameFont) {
+    keepAsked_ = false;
+    Label_Status->clear();
+    Sb_Font->Choose({});
+  }
+  Sb_Font->SetGlyphs(Document->Glyphs(), sameFont);
+  // Glyphs past a shortened font drop out of the choice.
+  if (sameFont) Sb_Font->Choose(Sb_Font->Choice());
+  UpdateEditCommands();
   FormResize(nullptr);
   if (Document->HasFont()) ShowFontDetails();
   Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
@@ -707,8 +737,10 @@ void TMainWin::Menu_ReopenClick(QObject*) {
 }
 
 tesvirk::GlyphSet TMainWin::ChosenGlyphs() const {
+  if (!Document->HasFont()) return {};
+  if (!Sb_Font->Choice().empty()) return Sb_Font->Choice();
   const int64_t framed = Sb_Font->Marked();
-  if (!Document->HasFont() || framed < 0 || framed >= Document->Glyphs().count) return {};
+  if (framed < 0 || framed >= Document->Glyphs().count) return {};
   return {{framed, 1}};
 }
 
@@ -721,6 +753,199 @@ bool TMainWin::OpenHit(const std::string& path, const tesvirk::RawLayout& layout
   Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
   ShowNumbers();
   return true;
+}
+
+void TMainWin::Menu_SelectAllClick(QObject*) {
+  Sb_Font->ChooseAll();
+}
+
+void TMainWin::AddGlyphCommands() {
+  using tesvirk::GlyphOp;
+  N3->addSeparator();
+  const auto add = [this](QMenu* menu, const char* name, const char* caption,
+                          const QKeySequence& key, GlyphOp op) {
+    QAction* action =
+        AddCommand(menu, QString::fromLatin1(name), QString::fromUtf8(caption), key, nullptr);
+    connect(action, &QAction::triggered, this,
+            [this, action, op] { Shielded([&] { ApplyGlyphOp(op, action->text()); }); });
+    glyphCommands_.push_back(action);
+    return action;
+  };
+  const auto keys = [](Qt::KeyboardModifiers modifiers, Qt::Key key) {
+    return QKeySequence(QKeyCombination(modifiers, key));
+  };
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  const Qt::KeyboardModifiers alt = Qt::AltModifier;
+  const Qt::KeyboardModifiers altShift = Qt::AltModifier | Qt::ShiftModifier;
+  // Ctrl+Shift+V is 겹쳐 붙이기, so the vertical flip takes U, for up and down.
+  add(N3, "Menu_FlipH", "좌우 뒤집기", keys(ctrlShift, Qt::Key_H), GlyphOp::FlipH);
+  add(N3, "Menu_FlipV", "상하 뒤집기", keys(ctrlShift, Qt::Key_U), GlyphOp::FlipV);
+  Menu_RotateCw =
+      add(N3, "Menu_RotateCw", "오른쪽으로 90° 돌리기", keys(ctrl, Qt::Key_R), GlyphOp::RotateCw);
+  Menu_RotateCcw = add(N3, "Menu_RotateCcw", "왼쪽으로 90° 돌리기", keys(ctrlShift, Qt::Key_R),
+                       GlyphOp::RotateCcw);
+  QMenu* shifts = N3->addMenu(QStringLiteral("한 칸 옮기기"));
+  shifts->setObjectName(QStringLiteral("N3_Shift"));
+  shifts->menuAction()->setObjectName(QStringLiteral("Menu_Shift"));
+  add(shifts, "Menu_ShiftUp", "위로 한 칸 옮기기", keys(alt, Qt::Key_Up), GlyphOp::ShiftUp);
+  add(shifts, "Menu_ShiftDown", "아래로 한 칸 옮기기", keys(alt, Qt::Key_Down), GlyphOp::ShiftDown);
+  add(shifts, "Menu_ShiftLeft", "왼쪽으로 한 칸 옮기기", keys(alt, Qt::Key_Left),
+      GlyphOp::ShiftLeft);
+  add(shifts, "Menu_ShiftRight", "오른쪽으로 한 칸 옮기기", keys(alt, Qt::Key_Right),
+      GlyphOp::ShiftRight);
+  shifts->addSeparator();
+  add(shifts, "Menu_DropUp", "위로 한 칸 밀기 (넘친 점 버림)", keys(altShift, Qt::Key_Up),
+      GlyphOp::DropUp);
+  add(shifts, "Menu_DropDown", "아래로 한 칸 밀기 (넘친 점 버림)", keys(altShift, Qt::Key_Down),
+      GlyphOp::DropDown);
+  add(shifts, "Menu_DropLeft", "왼쪽으로 한 칸 밀기 (넘친 점 버림)", keys(altShift, Qt::Key_Left),
+      GlyphOp::DropLeft);
+  add(shifts, "Menu_DropRight", "오른쪽으로 한 칸 밀기 (넘친 점 버림)",
+      keys(altShift, Qt::Key_Right), GlyphOp::DropRight);
+  add(N3, "Menu_Invert", "반전", keys(ctrl, Qt::Key_I), GlyphOp::Invert);
+  add(N3, "Menu_Bold", "굵게", keys(ctrl, Qt::Key_B), GlyphOp::Bold);
+  add(N3, "Menu_Clear", "지우기", QKeySequence(Qt::Key_Backspace), GlyphOp::Clear);
+  N3->addSeparator();
+  Menu_InsertBlank =
+      AddCommand(N3, QStringLiteral("Menu_InsertBlank"), QStringLiteral("빈 글자 넣기"),
+                 QKeySequence(Qt::Key_Insert), &TMainWin::Menu_InsertBlankClick);
+  Menu_DeleteGlyphs =
+      AddCommand(N3, QStringLiteral("Menu_DeleteGlyphs"), QStringLiteral("글자 삭제"),
+                 keys(ctrl, Qt::Key_Delete), &TMainWin::Menu_DeleteGlyphsClick);
+  glyphCommands_.push_back(Menu_InsertBlank);
+  glyphCommands_.push_back(Menu_DeleteGlyphs);
+  connect(Sb_Font, &TSheetArea::DropChoice, this,
+          [this](int64_t gap) { Shielded([&] { MoveChosen(gap); }); });
+}
+
+void TMainWin::UpdateEditCommands() {
+  // Disabled, a command's key is free for whatever else has it, such as a text field.
+  const bool font = Document->HasFont();
+  Menu_SelectAll->setEnabled(font);
+  for (QAction* action : glyphCommands_)
+    action->setEnabled(font);
+  // Only a square cell turns; a proportional font's narrower glyphs are refused with a notice.
+  const tesvirk::GlyphView& glyphs = Document->Glyphs();
+  const bool square = font && glyphs.cellWidth == glyphs.cellHeight;
+  Menu_RotateCw->setEnabled(square);
+  Menu_RotateCcw->setEnabled(square);
+}
+
+void TMainWin::ApplyGlyphOp(tesvirk::GlyphOp op, const QString& name) {
+  const tesvirk::GlyphSet chosen = ChosenGlyphs();
+  if (chosen.empty()) return;
+  const tesvirk::GlyphSpan glyphs = Document->Writable();
+  if (glyphs.bits == nullptr) return;
+  tesvirk::GlyphChange change;
+  tesvirk::Problem problem;
+  try {
+    problem = tesvirk::ApplyOp(glyphs, chosen, op, change);
+  } catch (const std::bad_alloc&) {
+    problem.status = tesvirk::Status::OutOfMemory;
+  }
+  if (problem.status == tesvirk::Status::BadGlyph) {
+    ShowNotice(notice::Caption, "정사각형이 아닌 글자는 90° 돌릴 수 없습니다.\n글자 %s: %s",
+               NumberText(std::max<int64_t>(problem.glyph, 0)).toUtf8().constData(),
+               problem.detail.c_str());
+    return;
+  }
+  if (problem) {
+    ShowNotice(notice::Caption, "%s", "메모리가 부족하여 글자를 바꾸지 못했습니다.");
+    return;
+  }
+  Document->Push(name, std::move(change));
+}
+
+bool TMainWin::CountMayChange() {
+  const TFontOrigin& origin = Document->Origin();
+  if (!origin.IsRaw() || origin.file.empty()) return true;
+  const tesvirk::RawLayout& layout = origin.layout;
+  QString why;
+  if (layout.offset != 0)
+    why = QStringLiteral("글꼴 앞에 %1바이트가 있습니다.").arg(layout.offset);
+  else if (layout.Stride() != static_cast<int64_t>(layout.GlyphBytes()))
+    why = QStringLiteral("글자가 %1바이트마다 하나씩 있고 그 사이에 다른 바이트가 있습니다.")
+              .arg(layout.Stride());
+  else if (origin.tailBytes != 0)
+    why = QStringLiteral("글꼴 뒤에 %1바이트가 있습니다.").arg(origin.tailBytes);
+  if (why.isEmpty()) return true;
+  ShowNotice(
+      notice::Caption, "%s\n%s\n%s",
+      "파일에 글꼴이 아닌 데이터가 함께 있어서 글자를 넣거나 지울 수 없습니다.",
+      QFile::decodeName(origin.file.c_str()).section('/', -1).toUtf8().constData(),
+      (why + QStringLiteral(" 글자 수가 바뀌면 이 바이트들이 밀립니다.")).toUtf8().constData());
+  return false;
+}
+
+bool TMainWin::HoldFontWhole() {
+  if (Document->OwnsFont()) return true;
+  // Read in first: a read that fails has told why.
+  if (Document->Writable().bits == nullptr) return false;
+  if (!Document->HoldWhole()) {
+    ShowNotice(notice::Caption, "%s",
+               "메모리가 부족하여 글자를 넣거나 지우거나 옮기지 못했습니다.");
+    return false;
+  }
+  // The document has its own copy now, and every view shows it.
+  FontStore.Clear();
+  return true;
+}
+
+void TMainWin::TellSpliceProblem(const tesvirk::Problem& problem) {
+  ShowNotice(notice::Caption, "%s",
+             problem.status == tesvirk::Status::TooManyGlyphs
+                 ? "글꼴에 글자를 더 넣을 수 없습니다: 2,147,483,647개까지입니다."
+                 : "메모리가 부족하여 글자를 넣거나 지우거나 옮기지 못했습니다.");
+}
+
+void TMainWin::Menu_InsertBlankClick(QObject*) {
+  const tesvirk::GlyphSet chosen = ChosenGlyphs();
+  if (chosen.empty() || !CountMayChange() || !HoldFontWhole()) return;
+  tesvirk::GlyphSplice splice;
+  const tesvirk::Problem problem = Document->InsertBlank(
+      Menu_InsertBlank->text(), chosen.front().first, tesvirk::CountOf(chosen), splice);
+  if (problem) {
+    TellSpliceProblem(problem);
+    return;
+  }
+  Sb_Font->Choose(splice.glyphs);
+}
+
+void TMainWin::Menu_DeleteGlyphsClick(QObject*) {
+  const tesvirk::GlyphSet chosen = ChosenGlyphs();
+  if (chosen.empty() || !CountMayChange()) return;
+  if (tesvirk::CountOf(chosen) >= Document->Glyphs().count) {
+    ShowNotice(notice::Caption, "%s", "글꼴의 글자를 모두 지울 수는 없습니다.");
+    return;
+  }
+  if (!HoldFontWhole()) return;
+  tesvirk::GlyphSplice splice;
+  const tesvirk::Problem problem = Document->Delete(Menu_DeleteGlyphs->text(), chosen, splice);
+  if (problem) {
+    TellSpliceProblem(problem);
+    return;
+  }
+  Sb_Font->Choose({});
+  Sb_Font->Mark(std::min(chosen.front().first, Document->Glyphs().count - 1));
+}
+
+void TMainWin::MoveChosen(int64_t gap) {
+  const tesvirk::GlyphSet chosen = Sb_Font->Choice();
+  if (chosen.empty()) return;
+  // Dropped inside or beside one run of glyphs, it stays where it is.
+  if (chosen.size() == 1 && gap >= chosen.front().first &&
+      gap <= chosen.front().first + chosen.front().count)
+    return;
+  if (!HoldFontWhole()) return;
+  tesvirk::GlyphSplice splice;
+  const tesvirk::Problem problem =
+      Document->Move(QStringLiteral("글자 옮기기"), chosen, gap, splice);
+  if (problem) {
+    TellSpliceProblem(problem);
+    return;
+  }
+  Sb_Font->Choose({{splice.to, tesvirk::CountOf(chosen)}});
 }
 
 void TMainWin::Menu_LoadClick(QObject*) {
@@ -758,6 +983,9 @@ std::optional<tesvirk::RawLayout> TMainWin::AskLayout(const std::string& path,
     return std::nullopt;
   }
   std::optional<tesvirk::RawLayout> chosen;
+  // Nothing edits the font while its layout is asked, and the dialog keeps its own Alt+arrows.
+  for (QAction* action : glyphCommands_)
+    action->setEnabled(false);
   {
     TLayoutDialog dialog(this, path, {bytes, static_cast<size_t>(size)}, Sb_Font->Zoom(), initial);
     const bool accepted =
@@ -771,6 +999,7 @@ std::optional<tesvirk::RawLayout> TMainWin::AskLayout(const std::string& path,
     Label_Status->adjustSize();
   }
   tesvirk::UnmapFile(bytes, static_cast<size_t>(size));
+  UpdateEditCommands();
   return chosen;
 }
 
@@ -1261,7 +1490,14 @@ bool TMainWin::SaveInPlace(const std::string& path) {
     problem.status = tesvirk::Status::FileChanged;
     problem.file = path;
   }
-  if (!problem) {
+  // Glyphs inserted or deleted, which only a file of nothing but glyphs allows: the new file is
+  // the glyphs alone.
+  const bool reshaped = layout.End() != origin.fileBytes - origin.tailBytes;
+  if (!problem && reshaped) {
+    std::vector<uint8_t> bytes;
+    problem = tesvirk::WriteRawLayout(HeldFont(), layout, {}, bytes);
+    if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
+  } else if (!problem) {
     const tesvirk::Font font = HeldFont();
     problem = tesvirk::ReplaceFileWith(
         path,
@@ -1419,13 +1655,23 @@ void TMainWin::StampOwn(int64_t glyph) {
   }
 }
 
-void TMainWin::Shape_BoxMouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int,
-                                  int) {
+void TMainWin::Shape_BoxMouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                  int, int) {
   if (Button != Qt::LeftButton) {
     Image_Char->EmptyPicture();
     return;
   }
+  // Choosing with Shift or Ctrl stamps nothing.
+  if (Shift & Qt::ShiftModifier) {
+    Sb_Font->ChooseTo(Sb_Font->Marked());
+    return;
+  }
+  if (Shift & Qt::ControlModifier) {
+    Sb_Font->ToggleChosen(Sb_Font->Marked());
+    return;
+  }
   Stamp();
+  Sb_Font->PressOn(Sb_Font->Marked());
 }
 
 void TMainWin::Image_CharClick(QObject*) {

@@ -55,6 +55,11 @@ class TMainWin : public QMainWindow {
   QMenu* N3;
   QAction* Menu_Undo;
   QAction* Menu_Redo;
+  QAction* Menu_SelectAll;
+  QAction* Menu_RotateCw;
+  QAction* Menu_RotateCcw;
+  QAction* Menu_InsertBlank;
+  QAction* Menu_DeleteGlyphs;
   QAction* Menu_Load;
   QAction* Menu_Save;
   QAction* Menu_Exit;
@@ -128,6 +133,9 @@ class TMainWin : public QMainWindow {
   void Menu_FindClick(QObject* Sender);
   void Menu_NewClick(QObject* Sender);
   void Menu_RevertClick(QObject* Sender);
+  void Menu_SelectAllClick(QObject* Sender);
+  void Menu_InsertBlankClick(QObject* Sender);
+  void Menu_DeleteGlyphsClick(QObject* Sender);
   // A step of Timer_Read; a read that fails has the store's watcher show the font before.
   void Timer_ReadTimer(QObject* Sender);
 
@@ -176,6 +184,20 @@ class TMainWin : public QMainWindow {
   void ShowHeldFont(TFontOrigin origin);
   // What the views do with a new font.
   void FontReplaced();
+  // Enables the 편집 commands that apply to the font and the glyphs chosen.
+  void UpdateEditCommands();
+  // The glyph operations of 편집, each with its key.
+  void AddGlyphCommands();
+  // Applies `op` to the chosen glyphs as one step of the history named `name`.
+  void ApplyGlyphOp(tesvirk::GlyphOp op, const QString& name);
+  // Whether the font's file lets the glyph count change: not with other data around the glyphs,
+  // which would move (after a notice naming the file and why).
+  bool CountMayChange();
+  // Has the document hold the font in its own memory, for edits that change the glyph count.
+  bool HoldFontWhole();
+  void TellSpliceProblem(const tesvirk::Problem& problem);
+  // Moves the chosen glyphs to gap `gap`, as dragged there.
+  void MoveChosen(int64_t gap);
   // Writes the two numbers, in the base chosen, widening their panels when they need it.
   void ShowNumbers();
   QString NumberText(int64_t number) const;
@@ -267,6 +289,10 @@ class TMainWin : public QMainWindow {
   std::unique_ptr<tesvirk::RawLayoutReader> reading_;
   std::unique_ptr<tesvirk::RawLayoutReader> formerReader_;
   std::unique_ptr<tesvirk::RawLayoutReader> goneReader_;
+  // The document's generation the views last showed: the same one again is the font reshaped.
+  uint64_t shownGeneration_ = 0;
+  // The commands that change glyphs, enabled while a font is held.
+  std::vector<QAction*> glyphCommands_;
 };
 
 // The one main window, once start-up has made it.

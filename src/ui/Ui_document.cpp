@@ -2,10 +2,11 @@
 
 #include <QUndoStack>
 #include <algorithm>
+#include <new>
 #include <system_error>
 #include <utility>
 
-namespace {
+#include "Glyph_set.h"
 
 // One edit that keeps the glyph count: its bytes from before, swapped in and out.
 class TGlyphEdit : public QUndoCommand {
@@ -38,9 +39,13 @@ class TGlyphEdit : public QUndoCommand {
     if (smallLength_ > 0 && smallAt_ <= held && smallLength_ <= held - smallAt_)
       std::swap_ranges(small_, small_ + smallLength_, glyphs.bits + smallAt_);
     tesvirk::SwapChange(glyphs, change_);
-    document_->TellChanged(change_.glyphs.first, change_.glyphs.count);
+    document_->TellChange(change_);
   }
 
+ public:
+  const tesvirk::GlyphChange& Change() const { return change_; }
+
+ private:
   TFontDocument* document_;
   tesvirk::GlyphChange change_;
   size_t smallAt_ = 0;
@@ -48,8 +53,6 @@ class TGlyphEdit : public QUndoCommand {
   uint8_t smallLength_ = 0;
   bool done_ = true;
 };
-
-}  // namespace
 
 // New code points and widths for the font: the old ones swapped in and out whole, as code
 // changes are few and a font's table is small beside its glyphs.
@@ -78,6 +81,24 @@ class TCodesEdit : public QUndoCommand {
   std::vector<tesvirk::Mapping> unicode_;
   std::vector<uint8_t> widths_;
   tesvirk::GlyphRange touched_;
+};
+
+// A change of the glyph count or order: undone and redone by the splice record, which holds
+// only what the font no longer has.
+class TSpliceEdit : public QUndoCommand {
+ public:
+  TSpliceEdit(TFontDocument* document, const QString& name, tesvirk::GlyphSplice splice)
+      : QUndoCommand(name), document_(document), splice_(std::move(splice)) {}
+
+  void undo() override { document_->SwapSplice(splice_); }
+  void redo() override {
+    if (!std::exchange(first_, false)) document_->SwapSplice(splice_);
+  }
+
+ private:
+  TFontDocument* document_;
+  tesvirk::GlyphSplice splice_;
+  bool first_ = true;
 };
 
 TFontOrigin TFontOrigin::Of(const std::string& file, tesvirk::Format format,
@@ -115,6 +136,7 @@ tesvirk::Font TFontDocument::Replace(const tesvirk::GlyphView& glyphs, TFontOrig
   ++generation_;
   if (std::exchange(asideAtNext_, false)) SetHistoryAside();
   history_->clear();
+  changed_.clear();
   emit FontReplaced();
   return gone;
 }
@@ -127,13 +149,16 @@ tesvirk::Font TFontDocument::Hold(tesvirk::Font font, TFontOrigin origin) {
   ++generation_;
   if (std::exchange(asideAtNext_, false)) SetHistoryAside();
   history_->clear();
+  changed_.clear();
   emit FontReplaced();
   return gone;
 }
 
 void TFontDocument::TellChanged(int64_t first, int64_t count) {
   if (!HasFont() || first < 0 || count <= 0 || first >= glyphs_.count) return;
-  emit GlyphsChanged(first, std::min(count, glyphs_.count - first));
+  count = std::min(count, glyphs_.count - first);
+  tesvirk::AddRange(changed_, {first, count});
+  emit GlyphsChanged(first, count);
 }
 
 tesvirk::GlyphSpan TFontDocument::Writable() {
@@ -148,11 +173,26 @@ tesvirk::GlyphSpan TFontDocument::Writable() {
           proportional ? widths.data() : nullptr};
 }
 
+void TFontDocument::TellChange(const tesvirk::GlyphChange& change) {
+  // Marked patch by patch: flipping glyph 2 and glyph 100 marks those two, not the 97 between.
+  const auto glyphBytes = static_cast<int64_t>(glyphs_.GlyphBytes());
+  if (!HasFont() || glyphBytes == 0) return;
+  for (const tesvirk::BytePatch& patch : change.patches) {
+    const int64_t first = static_cast<int64_t>(patch.at) / glyphBytes;
+    const int64_t end =
+        (static_cast<int64_t>(patch.at + patch.bytes.size()) + glyphBytes - 1) / glyphBytes;
+    tesvirk::AddRange(changed_, {first, std::min(end, glyphs_.count) - first});
+  }
+  const tesvirk::GlyphRange touched = change.glyphs;
+  if (touched.first < 0 || touched.count <= 0 || touched.first >= glyphs_.count) return;
+  emit GlyphsChanged(touched.first, std::min(touched.count, glyphs_.count - touched.first));
+}
+
 void TFontDocument::Push(const QString& name, tesvirk::GlyphChange change) {
   if (change.Empty()) return;
-  const tesvirk::GlyphRange touched = change.glyphs;
-  history_->push(new TGlyphEdit(this, name, std::move(change)));
-  TellChanged(touched.first, touched.count);
+  auto* edit = new TGlyphEdit(this, name, std::move(change));
+  history_->push(edit);
+  TellChange(edit->Change());
 }
 
 void TFontDocument::PushCodes(const QString& name, std::vector<tesvirk::Mapping> unicode,
@@ -161,12 +201,113 @@ void TFontDocument::PushCodes(const QString& name, std::vector<tesvirk::Mapping>
   history_->push(new TCodesEdit(this, name, std::move(unicode), std::move(widths), touched));
 }
 
+bool TFontDocument::HoldWhole() {
+  if (OwnsFont()) return true;
+  const tesvirk::GlyphSpan glyphs = Writable();
+  if (glyphs.bits == nullptr) return false;
+  tesvirk::Font font;
+  font.cellWidth = glyphs.cellWidth;
+  font.cellHeight = glyphs.cellHeight;
+  try {
+    font.bits.assign(glyphs.bits,
+                     glyphs.bits + static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  own_ = std::move(font);
+  glyphs_ = tesvirk::GlyphView::Of(own_);
+  emit FontReplaced();
+  return true;
+}
+
+template <typename TEdit>
+tesvirk::Problem TFontDocument::Reshape(TEdit edit) {
+  tesvirk::Problem problem;
+  if (!OwnsFont()) {
+    problem.status = tesvirk::Status::EmptyFont;
+    return problem;
+  }
+  // The code points and widths of a standard format live with its origin; the edit takes them
+  // with the glyphs and gives them back.
+  tesvirk::Font& codes = origin_.codes;
+  const bool codeWidths = !codes.widths.empty();
+  const bool ownWidths = !own_.widths.empty();
+  if (codeWidths) own_.widths = std::move(codes.widths);
+  std::vector<tesvirk::Mapping> ownCodes = std::exchange(own_.unicode, std::move(codes.unicode));
+  try {
+    problem = edit(own_);
+  } catch (const std::bad_alloc&) {
+    problem.status = tesvirk::Status::OutOfMemory;
+  }
+  codes.unicode = std::exchange(own_.unicode, std::move(ownCodes));
+  if (codeWidths) {
+    codes.widths = own_.widths;
+    if (!ownWidths) own_.widths.clear();
+  }
+  glyphs_ = tesvirk::GlyphView::Of(own_);
+  if (origin_.IsRaw()) origin_.layout.count = own_.Count();
+  return problem;
+}
+
+void TFontDocument::TellReshaped(const tesvirk::GlyphSplice& splice) {
+  // Every glyph from the first one the splice touched on has another glyph at its number now.
+  int64_t first = splice.glyphs.empty() ? 0 : splice.glyphs.front().first;
+  if (splice.kind == tesvirk::GlyphSplice::Kind::Move) first = std::min(first, splice.to);
+  emit FontReplaced();
+  if (first < glyphs_.count) tesvirk::AddRange(changed_, {first, glyphs_.count - first});
+  if (first < glyphs_.count) emit GlyphsChanged(first, glyphs_.count - first);
+}
+
+tesvirk::Problem TFontDocument::SwapSplice(tesvirk::GlyphSplice& splice) {
+  const tesvirk::Problem problem =
+      Reshape([&](tesvirk::Font& font) { return tesvirk::SwapSplice(font, splice); });
+  TellReshaped(splice);
+  return problem;
+}
+
+void TFontDocument::PushSplice(const QString& name, tesvirk::GlyphSplice& splice) {
+  TellReshaped(splice);
+  // The caller keeps what was done; the history keeps what it takes to undo it.
+  tesvirk::GlyphSplice told;
+  told.kind = splice.kind;
+  told.glyphs = splice.glyphs;
+  told.to = splice.to;
+  told.done = splice.done;
+  history_->push(new TSpliceEdit(this, name, std::exchange(splice, std::move(told))));
+}
+
+tesvirk::Problem TFontDocument::InsertBlank(const QString& name, int64_t at, int64_t count,
+                                            tesvirk::GlyphSplice& splice) {
+  tesvirk::Problem problem = Reshape(
+      [&](tesvirk::Font& font) { return tesvirk::InsertBlankGlyphs(font, at, count, splice); });
+  if (!problem && !splice.Empty()) PushSplice(name, splice);
+  return problem;
+}
+
+tesvirk::Problem TFontDocument::Delete(const QString& name, const tesvirk::GlyphSet& which,
+                                       tesvirk::GlyphSplice& splice) {
+  tesvirk::Problem problem =
+      Reshape([&](tesvirk::Font& font) { return tesvirk::DeleteGlyphs(font, which, splice); });
+  if (!problem && !splice.Empty()) PushSplice(name, splice);
+  return problem;
+}
+
+tesvirk::Problem TFontDocument::Move(const QString& name, const tesvirk::GlyphSet& which,
+                                     int64_t before, tesvirk::GlyphSplice& splice) {
+  tesvirk::Problem problem = Reshape(
+      [&](tesvirk::Font& font) { return tesvirk::MoveGlyphs(font, which, before, splice); });
+  if (!problem && !splice.Empty()) PushSplice(name, splice);
+  return problem;
+}
+
 bool TFontDocument::IsModified() const {
   return !history_->isClean();
 }
 
 void TFontDocument::MarkSaved() {
   history_->setClean();
+  changed_.clear();
+  emit ChangedCleared();
 }
 
 void TFontDocument::SetHistoryAside() {

@@ -12,6 +12,7 @@
 #include "Font_formats.h"
 #include "Font_value.h"
 #include "Glyph_edit.h"
+#include "Glyph_splice.h"
 #include "Raw_layout.h"
 
 class QUndoStack;
@@ -87,10 +88,28 @@ class TFontDocument : public QObject {
   // `name`, the old ones kept for undo; `touched` the glyphs whose code or width changed.
   void PushCodes(const QString& name, std::vector<tesvirk::Mapping> unicode,
                  std::vector<uint8_t> widths, tesvirk::GlyphRange touched);
+  // Takes the glyphs, wholly read, into the document's own memory, so that their count may
+  // change; the views are told through FontReplaced, the generation kept. False when they could
+  // not be read or there is no memory for them (nothing changed). The window lets the store's
+  // copy go afterwards.
+  bool HoldWhole();
+  // Edits that change the glyph count or order, on the font the document holds (HoldWhole
+  // first): blank glyphs inserted before `at`, the glyphs of `which` deleted, or moved to the
+  // place before `before`. Each is one step named `name`, code points and widths going with the
+  // glyphs; `splice` tells what was done. A Problem changes nothing.
+  tesvirk::Problem InsertBlank(const QString& name, int64_t at, int64_t count,
+                               tesvirk::GlyphSplice& splice);
+  tesvirk::Problem Delete(const QString& name, const tesvirk::GlyphSet& which,
+                          tesvirk::GlyphSplice& splice);
+  tesvirk::Problem Move(const QString& name, const tesvirk::GlyphSet& which, int64_t before,
+                        tesvirk::GlyphSplice& splice);
   // The font differs from the one opened or last saved.
   bool IsModified() const;
   // The font held is now what its file holds.
   void MarkSaved();
+  // Glyphs changed since the font was opened or last saved, as ranges. An undo back to the
+  // saved font leaves them marked: they were changed, and changed back.
+  const tesvirk::GlyphSet& Changed() const { return changed_; }
 
   // While a large font comes in, the font before may yet come back (its read can fail): its
   // history waits aside, an empty one standing in. BringHistoryBack when that font is back;
@@ -110,9 +129,27 @@ class TFontDocument : public QObject {
   void ModifiedChanged(bool modified);
   // History() stands for another font's steps now (set aside or brought back).
   void HistorySwapped();
+  // Changed() has been emptied.
+  void ChangedCleared();
 
  private:
   friend class TCodesEdit;
+  friend class TSpliceEdit;
+  friend class TGlyphEdit;
+
+  // Marks the glyphs a change's patches hold and tells the views of them.
+  void TellChange(const tesvirk::GlyphChange& change);
+
+  // Runs `edit` on the font held with its code points and widths, then tells the views and
+  // marks the glyphs from `first` on as changed.
+  template <typename TEdit>
+  tesvirk::Problem Reshape(TEdit edit);
+  // Records a splice already made as a step, and marks and tells what it changed; `splice`
+  // keeps what was done, not the bytes it holds.
+  void PushSplice(const QString& name, tesvirk::GlyphSplice& splice);
+  // Undoes or redoes a splice.
+  tesvirk::Problem SwapSplice(tesvirk::GlyphSplice& splice);
+  void TellReshaped(const tesvirk::GlyphSplice& splice);
 
   tesvirk::GlyphView glyphs_{nullptr, 0, 8, tesvirk::GlyphRows};
   TFontOrigin origin_;
@@ -126,4 +163,5 @@ class TFontDocument : public QObject {
   QUndoStack* aside_ = nullptr;
   bool asideAtNext_ = false;
   std::function<bool()> readIn_;
+  tesvirk::GlyphSet changed_;
 };

@@ -7,9 +7,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "Glyph_set.h"
+#include "Ui_app.h"
 #include "Ui_controls.h"
 
 namespace {
@@ -38,6 +42,26 @@ Axis ArrangeAxis(int64_t offset, int64_t size, int view, int step, QScrollBar* b
   return {0, view, bar->value()};
 }
 
+// Calls `paint(first, last)` for each run of glyphs of `set` on one row of the sheet that the
+// sheet rectangle from (left, top) to (right, bottom) shows, in sheet pixels; the work grows
+// with the cells in view, not with the font or the set.
+template <typename TPaint>
+void ForRunsShown(const tesvirk::GlyphSet& set, int64_t count, int64_t cellWidth,
+                  int64_t cellHeight, int64_t left, int64_t top, int64_t right, int64_t bottom,
+                  TPaint paint) {
+  const int64_t columns = tesvirk::SheetLayout{}.columns;
+  if (set.empty() || count <= 0 || right < 0 || bottom < 0) return;
+  const int64_t firstColumn = std::clamp<int64_t>(left / cellWidth, 0, columns - 1);
+  const int64_t lastColumn = std::clamp<int64_t>(right / cellWidth, 0, columns - 1);
+  const int64_t lastRow = std::min(bottom / cellHeight, (count - 1) / columns);
+  for (int64_t row = std::max<int64_t>(top / cellHeight, 0); row <= lastRow; ++row) {
+    const int64_t from = row * columns + firstColumn;
+    const int64_t to = std::min(row * columns + lastColumn, count - 1);
+    for (auto at = tesvirk::FirstFrom(set, from); at != set.end() && at->first <= to; ++at)
+      paint(std::max(at->first, from), std::min(at->first + at->count - 1, to));
+  }
+}
+
 }  // namespace
 
 TSheetImage::TSheetImage(QWidget* parent, const QString& name) : QWidget(parent) {
@@ -62,6 +86,12 @@ void TSheetImage::SetMarks(std::vector<TSheetMark> marks) {
   update();
 }
 
+void TSheetImage::SetDropGap(int64_t gap) {
+  if (gap == dropGap_) return;
+  dropGap_ = gap;
+  update();
+}
+
 void TSheetImage::paintEvent(QPaintEvent* event) {
   if (glyphs_.bits == nullptr) return;
   QPainter painter(this);
@@ -83,6 +113,40 @@ void TSheetImage::paintEvent(QPaintEvent* event) {
   }
   const int64_t cellWidth = int64_t{glyphs_.cellWidth} * zoom_;
   const int64_t cellHeight = int64_t{glyphs_.cellHeight} * zoom_;
+  const QRect shown = event->rect() & rect();
+  const auto cellX = [&](int64_t glyph) { return glyph % layout.columns * cellWidth - left_; };
+  const auto cellY = [&](int64_t glyph) { return glyph / layout.columns * cellHeight - top_; };
+  const int64_t sheetLeft = left_ + shown.left();
+  const int64_t sheetTop = top_ + shown.top();
+  const int64_t sheetRight = left_ + shown.right();
+  const int64_t sheetBottom = top_ + shown.bottom();
+  if (chosen_ != nullptr)
+    ForRunsShown(*chosen_, glyphs_.count, cellWidth, cellHeight, sheetLeft, sheetTop, sheetRight,
+                 sheetBottom, [&](int64_t first, int64_t last) {
+                   painter.fillRect(QRectF(cellX(first), cellY(first),
+                                           (last - first + 1) * cellWidth, cellHeight),
+                                    QColor(0, 90, 255, 80));
+                 });
+  if (changed_ != nullptr) {
+    // A square in the top right corner of each changed cell, a quarter of its smaller side, at
+    // least 3 pixels where the cell has them.
+    const int64_t side = std::min(cellWidth, cellHeight);
+    const int64_t tick = std::min(std::max<int64_t>(3, side / 4), side);
+    ForRunsShown(*changed_, glyphs_.count, cellWidth, cellHeight, sheetLeft, sheetTop, sheetRight,
+                 sheetBottom, [&](int64_t first, int64_t last) {
+                   for (int64_t glyph = first; glyph <= last; ++glyph)
+                     painter.fillRect(
+                         QRectF(cellX(glyph) + cellWidth - tick, cellY(glyph), tick, tick),
+                         QColor(255, 128, 0));
+                 });
+  }
+  if (dropGap_ >= 0 && dropGap_ <= glyphs_.count) {
+    // The gap after the last glyph of a row is drawn at that glyph's right edge.
+    const bool after = dropGap_ == glyphs_.count && dropGap_ % layout.columns != 0;
+    const int64_t cell = after ? dropGap_ - 1 : dropGap_;
+    const int64_t x = cellX(cell) + (after ? cellWidth : 0);
+    painter.fillRect(QRectF(x - 1, cellY(cell), 2, cellHeight), QColor(0, 90, 255));
+  }
   for (const TSheetMark& mark : marks_) {
     if (mark.glyph < 0 || mark.glyph >= glyphs_.count) continue;
     const int64_t x = mark.glyph % layout.columns * cellWidth - left_;
@@ -120,6 +184,16 @@ TSheetArea::TSheetArea(QWidget* parent, const QString& name, const QRect& geomet
   image_->setGeometry(1, 1, DesignSheetWidth, DesignSheetHeight);
   frame_ = new TShape(panel_, QStringLiteral("Shape_Box"), QRect(280, 208, 65, 65));
   frame_->hide();
+  frame_->installEventFilter(this);
+  image_->SetChoice(&chosen_);
+  dragScroll_ = new QTimer(this);
+  dragScroll_->setInterval(80);
+  connect(dragScroll_, &QTimer::timeout, this, [this] {
+    Shielded([this] {
+      QScrollBar* bar = verticalScrollBar();
+      bar->setValue(bar->value() + dragStep_ * CellHeight());
+    });
+  });
 }
 
 int64_t TSheetArea::SheetWidth() const {
@@ -136,13 +210,114 @@ int64_t TSheetArea::SheetHeight() const {
   return layout.Height(glyphs_.count, glyphs_.cellHeight);
 }
 
-void TSheetArea::SetGlyphs(const tesvirk::GlyphView& glyphs) {
+void TSheetArea::SetGlyphs(const tesvirk::GlyphView& glyphs, bool keepView) {
   glyphs_ = glyphs;
   // The frame stays on the glyph number it marked, where the new font has one.
   if (marked_ >= glyphs_.count) marked_ = NoGlyph;
-  horizontalScrollBar()->setValue(0);
-  verticalScrollBar()->setValue(0);
+  if (anchor_ >= glyphs_.count) anchor_ = NoGlyph;
+  pressed_ = NoGlyph;
+  dragging_ = false;
+  dragScroll_->stop();
+  image_->SetDropGap(-1);
+  if (!keepView) {
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+  }
   Arrange();
+}
+
+void TSheetArea::Choose(tesvirk::GlyphSet chosen) {
+  // Nothing past the font's last glyph is chosen.
+  tesvirk::RemoveRange(chosen, {glyphs_.count, INT64_MAX - glyphs_.count});
+  if (chosen == chosen_) return;
+  chosen_ = std::move(chosen);
+  image_->update();
+  emit ChoiceChanged();
+}
+
+void TSheetArea::ChooseOnly(int64_t glyph) {
+  if (glyph < 0 || glyph >= glyphs_.count) return;
+  anchor_ = glyph;
+  Choose({{glyph, 1}});
+}
+
+void TSheetArea::ChooseTo(int64_t glyph) {
+  if (glyph < 0 || glyph >= glyphs_.count) return;
+  if (anchor_ == NoGlyph) anchor_ = marked_ != NoGlyph ? marked_ : glyph;
+  const int64_t first = std::min(anchor_, glyph);
+  Choose({{first, std::max(anchor_, glyph) - first + 1}});
+}
+
+void TSheetArea::ToggleChosen(int64_t glyph) {
+  if (glyph < 0 || glyph >= glyphs_.count) return;
+  tesvirk::GlyphSet chosen = chosen_;
+  tesvirk::ToggleGlyph(chosen, glyph);
+  anchor_ = glyph;
+  Choose(std::move(chosen));
+}
+
+void TSheetArea::ChooseAll() {
+  if (!HasGlyphs() || glyphs_.count <= 0) return;
+  Choose({{0, glyphs_.count}});
+}
+
+void TSheetArea::PressOn(int64_t glyph) {
+  if (glyph < 0 || glyph >= glyphs_.count) return;
+  dragging_ = false;
+  // Only a glyph chosen before the press drags: pressing and sweeping over jamo while stamping
+  // them, as the design has it, never moves glyphs.
+  if (!tesvirk::Contains(chosen_, glyph)) {
+    ChooseOnly(glyph);
+    pressed_ = NoGlyph;
+    return;
+  }
+  pressed_ = glyph;
+}
+
+int64_t TSheetArea::GapAt(QPoint imagePoint) const {
+  if (!HasGlyphs()) return NoGlyph;
+  const int64_t columns = tesvirk::SheetLayout{}.columns;
+  const int64_t x = std::max<int64_t>(image_->Left() + imagePoint.x(), 0);
+  const int64_t y = std::max<int64_t>(image_->Top() + imagePoint.y(), 0);
+  const int64_t column = std::min(x / CellWidth(), columns - 1);
+  const int64_t glyph = y / CellHeight() * columns + column;
+  if (glyph >= glyphs_.count) return glyphs_.count;
+  const bool rightHalf = x - column * CellWidth() >= CellWidth() / 2 || x >= columns * CellWidth();
+  return glyph + (rightHalf ? 1 : 0);
+}
+
+bool TSheetArea::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != frame_ || pressed_ == NoGlyph)
+    return QAbstractScrollArea::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseMove) {
+    const auto* move = static_cast<QMouseEvent*>(event);
+    if (!(move->buttons() & Qt::LeftButton)) return false;
+    const QPoint at = image_->mapFrom(panel_, frame_->mapToParent(move->position().toPoint()));
+    const int64_t over = GlyphAt(at);
+    if (!dragging_ && over == pressed_) return false;
+    dragging_ = true;
+    // Let go off the sheet, the glyphs stay where they are.
+    image_->SetDropGap(image_->rect().contains(at) ? GapAt(at) : -1);
+    dragStep_ = at.y() < 0 ? -1 : at.y() >= image_->height() ? 1 : 0;
+    if (dragStep_ != 0 && verticalScrollBar()->maximum() > 0)
+      dragScroll_->start();
+    else
+      dragScroll_->stop();
+    return false;
+  }
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    const int64_t pressed = std::exchange(pressed_, NoGlyph);
+    dragScroll_->stop();
+    const int64_t gap = image_->DropGap();
+    image_->SetDropGap(-1);
+    if (std::exchange(dragging_, false)) {
+      if (gap >= 0) emit DropChoice(gap);
+    } else {
+      ChooseOnly(pressed);
+    }
+  }
+  return false;
 }
 
 void TSheetArea::PlaceContent(int64_t left, int64_t top) {
@@ -174,8 +349,9 @@ void TSheetArea::PlaceFrame() {
   const int64_t x = (marked_ % tesvirk::SheetLayout{}.columns) * CellWidth() - image_->Left() + 1;
   const int64_t y = (marked_ / tesvirk::SheetLayout{}.columns) * CellHeight() - image_->Top() + 1;
   // A cell scrolled out of sight keeps its mark; the frame is only shown where it can be seen.
-  if (x + CellWidth() <= 0 || x >= panel_->width() || y + CellHeight() <= 0 ||
-      y >= panel_->height()) {
+  // While glyphs are dragged from it, it stays, out of sight, holding the pointer.
+  if (pressed_ == NoGlyph && (x + CellWidth() <= 0 || x >= panel_->width() ||
+                              y + CellHeight() <= 0 || y >= panel_->height())) {
     frame_->hide();
     return;
   }
@@ -317,6 +493,11 @@ void TSheetArea::keyPressEvent(QKeyEvent* event) {
   keyboardScroll_ = true;
   ScrollTo(to);
   keyboardScroll_ = false;
+  if (event->modifiers() & Qt::ShiftModifier) {
+    // A range grows from its anchor; with nothing chosen, from the glyph framed before the key.
+    if (chosen_.empty() || anchor_ == NoGlyph) anchor_ = from;
+    ChooseTo(to);
+  }
   Mark(to);
 }
 

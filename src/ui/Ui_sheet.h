@@ -12,7 +12,9 @@
 
 #include "Font_draw.h"
 #include "Font_value.h"
+#include "Glyph_edit.h"
 
+class QTimer;
 class TPanel;
 class TShape;
 
@@ -35,6 +37,13 @@ class TSheetImage : public QWidget {
   // Replaces the coloured marks; none by default.
   void SetMarks(std::vector<TSheetMark> marks);
   const std::vector<TSheetMark>& Marks() const { return marks_; }
+  // The chosen glyphs, tinted, and the glyphs changed since the font was saved, ticked in a
+  // corner: sets owned elsewhere that outlive the image, or null for none.
+  void SetChoice(const tesvirk::GlyphSet* chosen) { chosen_ = chosen; }
+  void SetChanged(const tesvirk::GlyphSet* changed) { changed_ = changed; }
+  // Where dragged glyphs would land: a bar before glyph `gap` (count: after the last); -1 none.
+  void SetDropGap(int64_t gap);
+  int64_t DropGap() const { return dropGap_; }
 
  signals:
   void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
@@ -50,6 +59,9 @@ class TSheetImage : public QWidget {
   int64_t top_ = 0;
   std::vector<uint8_t> pixels_;
   std::vector<TSheetMark> marks_;
+  const tesvirk::GlyphSet* chosen_ = nullptr;
+  const tesvirk::GlyphSet* changed_ = nullptr;
+  int64_t dropGap_ = -1;
 };
 
 // The sheet area: a sunken box holding the framed sheet (`Panel_Font` around `Image_Font`)
@@ -71,8 +83,8 @@ class TSheetArea : public QAbstractScrollArea {
   TShape* Frame() const { return frame_; }
 
   // The glyphs to show; an empty view (no bits) shows the panel's face only. The view goes
-  // back to the top-left.
-  void SetGlyphs(const tesvirk::GlyphView& glyphs);
+  // back to the top-left, unless `keepView` (the same font with glyphs inserted or deleted).
+  void SetGlyphs(const tesvirk::GlyphView& glyphs, bool keepView = false);
   const tesvirk::GlyphView& Glyphs() const { return glyphs_; }
   bool HasGlyphs() const { return glyphs_.bits != nullptr; }
 
@@ -107,6 +119,24 @@ class TSheetArea : public QAbstractScrollArea {
   // Takes the frame to the glyph under the pointer, if the pointer is over the sheet.
   void FollowPointer();
 
+  // The glyphs chosen on the sheet, as ranges; empty when none is.
+  const tesvirk::GlyphSet& Choice() const { return chosen_; }
+  void Choose(tesvirk::GlyphSet chosen);
+  // `glyph` alone, which becomes the anchor of a range.
+  void ChooseOnly(int64_t glyph);
+  // The glyphs from the anchor (or, without one, the framed glyph) to `glyph`.
+  void ChooseTo(int64_t glyph);
+  // Adds `glyph` to the choice or takes it out; it becomes the anchor.
+  void ToggleChosen(int64_t glyph);
+  void ChooseAll();
+  // A left press that stamped `glyph`: it is chosen alone, unless it was chosen already, when
+  // it may be dragged with the rest of the choice (chosen alone if it is let go unmoved). A
+  // glyph not chosen before the press does not drag.
+  void PressOn(int64_t glyph);
+  // The gap between glyphs nearest a point of the sheet image: glyph n's left half is gap n,
+  // its right half gap n + 1, and past the last glyph the gap after it.
+  int64_t GapAt(QPoint imagePoint) const;
+
  signals:
   // The marked glyph changed (NoGlyph: the frame is hidden).
   void MarkedChanged(int64_t glyph);
@@ -114,12 +144,16 @@ class TSheetArea : public QAbstractScrollArea {
   // Space or Return, and Escape or Delete, on the sheet.
   void StampKey();
   void EmptyKey();
+  void ChoiceChanged();
+  // The chosen glyphs were dragged to gap `gap` and let go there.
+  void DropChoice(int64_t gap);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Arrange();
@@ -135,4 +169,13 @@ class TSheetArea : public QAbstractScrollArea {
   int64_t marked_ = NoGlyph;
   // Set while the view scrolls for the keyboard, so the pointer does not take the frame back.
   bool keyboardScroll_ = false;
+  tesvirk::GlyphSet chosen_;
+  int64_t anchor_ = NoGlyph;
+  // The glyph a left press is held on, and whether it has been dragged off it.
+  int64_t pressed_ = NoGlyph;
+  bool dragging_ = false;
+  // Scrolls a row at a time, up (-1) or down (1), while glyphs are dragged above or below the
+  // view.
+  QTimer* dragScroll_;
+  int dragStep_ = 0;
 };

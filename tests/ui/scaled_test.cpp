@@ -64,6 +64,8 @@ class ScaledTest : public QObject {
         BlurredSquares(window.Image_Char, 2,
                        [&](int x, int y) { return preview->ScanLine(y)[x] == TBitmap::Black; }),
         0);
+    // The press chose the glyph too; its tint is not what this looks at.
+    window.Sb_Font->Choose({});
     for (int zoom : {1, 3}) {
       window.Sb_Font->SetZoom(zoom);
       window.Sb_Font->horizontalScrollBar()->setValue(0);
