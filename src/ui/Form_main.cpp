@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -40,9 +41,11 @@
 #include "Font_convert.h"
 #include "Font_formats.h"
 #include "Gfx_bitmap.h"
+#include "Glyph_clipboard.h"
 #include "Png_sheet.h"
 #include "Problem_text.h"
 #include "Ui_app.h"
+#include "Ui_clipboard.h"
 #include "Ui_controls.h"
 #include "Ui_dialogs.h"
 #include "Ui_hangul.h"
@@ -351,6 +354,15 @@ TMainWin::TMainWin(QWidget* owner) : QMainWindow(owner) {
   Menu_Redo->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
   N3->addSeparator();
+  Menu_Cut = AddCommand(N3, QStringLiteral("Menu_Cut"), QStringLiteral("잘라내기"),
+                        QKeySequence(Qt::CTRL | Qt::Key_X), &TMainWin::Menu_CutClick);
+  Menu_Copy = AddCommand(N3, QStringLiteral("Menu_Copy"), QStringLiteral("복사"),
+                         QKeySequence(Qt::CTRL | Qt::Key_C), &TMainWin::Menu_CopyClick);
+  Menu_Paste = AddCommand(N3, QStringLiteral("Menu_Paste"), QStringLiteral("붙여넣기"),
+                          QKeySequence(Qt::CTRL | Qt::Key_V), &TMainWin::Menu_PasteClick);
+  Menu_PasteOver =
+      AddCommand(N3, QStringLiteral("Menu_PasteOver"), QStringLiteral("겹쳐 붙이기"),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TMainWin::Menu_PasteOverClick);
   // The items name the step they take back or take again.
   const auto name = [history, this] {
     Menu_Undo->setEnabled(history->canUndo());
@@ -680,6 +692,125 @@ tesvirk::GlyphSet TMainWin::ChosenGlyphs() const {
   const int64_t framed = Sb_Font->Marked();
   if (!Document->HasFont() || framed < 0 || framed >= Document->Glyphs().count) return {};
   return {{framed, 1}};
+}
+
+namespace {
+
+constexpr char NoFontToEdit[] = "편집할 글꼴이 없습니다.";
+
+}  // namespace
+
+bool TMainWin::CopyChosen(tesvirk::GlyphSet& chosen) {
+  if (!Document->HasFont()) {
+    ShowNotice(notice::Caption, "%s", NoFontToEdit);
+    return false;
+  }
+  // Glyphs of a large font still coming in are read in first: those not yet read are blank.
+  const tesvirk::GlyphSpan span = Document->Writable();
+  if (span.bits == nullptr) return false;
+  chosen = ChosenGlyphs();
+  const tesvirk::GlyphView view{span.bits, span.count, span.cellWidth, span.cellHeight};
+  tesvirk::Font glyphs;
+  tesvirk::Problem problem =
+      tesvirk::CopyGlyphs(view, span.widths, Document->Origin().codes.unicode, chosen, glyphs);
+  QMimeData* mime = problem ? nullptr : MakeGlyphsMime(glyphs, chosen, problem);
+  if (mime == nullptr) {
+    ShowNotice(notice::Caption, "%s",
+               problem.status == tesvirk::Status::TooLarge
+                   ? "고른 글자가 너무 많아서 복사할 수 없습니다."
+                   : "복사할 글자가 없습니다.");
+    return false;
+  }
+  QGuiApplication::clipboard()->setMimeData(mime);
+  return true;
+}
+
+void TMainWin::Menu_CopyClick(QObject*) {
+  tesvirk::GlyphSet chosen;
+  CopyChosen(chosen);
+}
+
+void TMainWin::Menu_CutClick(QObject*) {
+  tesvirk::GlyphSet chosen;
+  if (!CopyChosen(chosen)) return;
+  const tesvirk::GlyphSpan span = Document->Writable();
+  if (span.bits == nullptr) return;
+  Document->Push(QStringLiteral("잘라내기"), ClearGlyphs(span, chosen));
+}
+
+void TMainWin::Menu_PasteClick(QObject*) {
+  PasteClipboard(false);
+}
+
+void TMainWin::Menu_PasteOverClick(QObject*) {
+  PasteClipboard(true);
+}
+
+void TMainWin::PasteClipboard(bool over) {
+  if (!Document->HasFont()) {
+    ShowNotice(notice::Caption, "%s", NoFontToEdit);
+    return;
+  }
+  tesvirk::Font pasted;
+  TClipForm form = TClipForm::None;
+  const tesvirk::GlyphView& shown = Document->Glyphs();
+  if (const tesvirk::Problem problem =
+          ReadGlyphsMime(QGuiApplication::clipboard()->mimeData(), shown.cellWidth,
+                         shown.cellHeight, pasted, form)) {
+    ShowNotice(notice::Caption, "%s", PasteProblemText(problem, form).toUtf8().constData());
+    return;
+  }
+  tesvirk::GlyphSpan span = Document->Writable();
+  if (span.bits == nullptr) return;
+  const tesvirk::GlyphSet chosen = ChosenGlyphs();
+  if (chosen.empty()) {
+    ShowNotice(notice::Caption, "%s", "붙여 넣을 자리의 글자를 고르십시오.");
+    return;
+  }
+  const int64_t at = chosen.front().first;
+  const int64_t fitted = std::min(pasted.Count(), span.count - at);
+  const QString name = over ? QStringLiteral("겹쳐 붙이기") : QStringLiteral("붙여넣기");
+
+  // The glyphs' own code points come with them into a font that has a table of them; a
+  // proportional font takes their widths.
+  const tesvirk::Font& codes = Document->Origin().codes;
+  std::vector<tesvirk::Mapping> unicode = codes.unicode;
+  if (!over && form == TClipForm::Own && !pasted.unicode.empty() && !codes.unicode.empty())
+    unicode = tesvirk::PastedCodes(codes.unicode, at, pasted, fitted);
+  std::vector<uint8_t> widths = codes.widths;
+  if (span.widths != nullptr && static_cast<int64_t>(widths.size()) == span.count)
+    widths = tesvirk::PastedWidths(widths, span.cellWidth, at, pasted, fitted, over);
+  const bool codesChange = unicode != codes.unicode || widths != codes.widths;
+
+  QUndoStack* history = Document->History();
+  if (codesChange) {
+    history->beginMacro(name);
+    Document->PushCodes(name, std::move(unicode), std::move(widths), {at, fitted});
+    // The glyphs are now as wide as the pasted ones.
+    span = Document->Writable();
+  }
+  tesvirk::GlyphChange change;
+  tesvirk::PasteReport report;
+  const tesvirk::Problem problem = tesvirk::PasteGlyphs(span, at, pasted, over, change, report);
+  if (!problem) Document->Push(name, std::move(change));
+  if (codesChange) history->endMacro();
+
+  QStringList told;
+  if (report.otherCell) {
+    const bool cropped = pasted.cellWidth > span.cellWidth || pasted.cellHeight > span.cellHeight;
+    told << QStringLiteral("붙여 넣은 글자는 %1×%2 칸이라서 이 글꼴의 %3×%4 칸 왼쪽 위에 맞추어 %5")
+                .arg(pasted.cellWidth)
+                .arg(pasted.cellHeight)
+                .arg(span.cellWidth)
+                .arg(span.cellHeight)
+                .arg(cropped ? QStringLiteral("넣고, 칸을 넘는 부분은 잘랐습니다.")
+                             : QStringLiteral("넣었습니다."));
+  }
+  if (report.left > 0) {
+    told << QStringLiteral("글꼴의 끝을 넘는 글자 %1개는 붙여 넣지 못했습니다.").arg(report.left);
+  }
+  if (!told.isEmpty())
+    ShowNotice(notice::Caption, "%s", told.join(QLatin1Char('\n')).toUtf8().constData());
 }
 
 void TMainWin::Menu_LoadClick(QObject*) {
