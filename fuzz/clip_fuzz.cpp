@@ -18,6 +18,10 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+bool Ink(const Font& font, int64_t n, int32_t x, int32_t y) {
+  return (font.Glyph(n)[y * font.RowBytes() + x / 8] & (0x80 >> (x % 8))) != 0;
+}
+
 void CheckFont(const Font& font) {
   Check(font.cellWidth >= 1 && font.cellWidth <= MaxCellSide);
   Check(font.cellHeight >= 1 && font.cellHeight <= MaxCellSide);
@@ -30,8 +34,13 @@ void CheckFont(const Font& font) {
   for (size_t at = rowBytes - 1; at < font.bits.size(); at += rowBytes)
     Check((font.bits[at] & padding) == 0);
   Check(font.widths.empty() || static_cast<int64_t>(font.widths.size()) == count);
-  for (uint8_t width : font.widths)
+  for (size_t n = 0; n < font.widths.size(); ++n) {
+    const int32_t width = font.widths[n];
     Check(width >= 1 && width <= font.cellWidth);
+    for (int32_t y = 0; y < font.cellHeight; ++y)
+      for (int32_t x = width; x < font.cellWidth; ++x)
+        Check(!Ink(font, static_cast<int64_t>(n), x, y));
+  }
   std::vector<uint32_t> codes;
   for (const Mapping& m : font.unicode) {
     Check(m.code <= LastCode && m.glyph >= 0 && m.glyph < count);
@@ -59,6 +68,21 @@ bool SameGlyphs(const Font& a, const Font& b) {
          a.widths == b.widths;
 }
 
+// Text says each glyph at its own width: the cell it comes back in is as wide as the widest.
+bool SameShown(const Font& text, const Font& font) {
+  if (text.Count() != font.Count() || text.cellHeight != font.cellHeight) return false;
+  int32_t widest = 0;
+  for (int64_t n = 0; n < font.Count(); ++n) {
+    const int32_t width = font.Width(n);
+    widest = std::max(widest, width);
+    if (text.Width(n) != width) return false;
+    for (int32_t y = 0; y < font.cellHeight; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        if (Ink(text, n, x, y) != Ink(font, n, x, y)) return false;
+  }
+  return text.cellWidth == widest;
+}
+
 // Every form keeps the glyphs: the own data with their code points too.
 void RoundTrip(const Font& whole) {
   const Font font = Head(whole);
@@ -73,7 +97,7 @@ void RoundTrip(const Font& whole) {
   Font fromText;
   Check(!ReadClipText(text, fromText));
   CheckFont(fromText);
-  Check(SameGlyphs(fromText, font));
+  Check(SameShown(fromText, font));
 }
 
 int FuzzText(const uint8_t* data, size_t size) {

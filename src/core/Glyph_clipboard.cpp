@@ -361,9 +361,16 @@ Problem ReadClipData(std::span<const uint8_t> data, Font& glyphs) {
   at += bitBytes;
   font.widths.assign(at, at + widthBytes);
   for (size_t n = 0; n < font.widths.size(); ++n) {
-    if (font.widths[n] < 1 || font.widths[n] > font.cellWidth)
-      return Fail(Status::BadGlyph, Detail::Size, SizeText(font.widths[n], font.cellHeight), 0,
+    const int32_t width = font.widths[n];
+    if (width < 1 || width > font.cellWidth)
+      return Fail(Status::BadGlyph, Detail::Size, SizeText(width, font.cellHeight), 0,
                   static_cast<int64_t>(n));
+    // Nor is ink past a narrow glyph's own width, which no view shows.
+    for (int32_t y = 0; y < font.cellHeight && width < font.cellWidth; ++y) {
+      uint8_t* row = font.bits.data() + n * font.GlyphBytes() + static_cast<size_t>(y) * rowBytes;
+      for (int32_t b = width / 8; b < rowBytes; ++b)
+        row[b] &= width > 8 * b ? LeftBits(width - 8 * b) : uint8_t{0};
+    }
   }
   at += widthBytes;
   std::vector<uint32_t> seen;

@@ -31,7 +31,8 @@ constexpr int64_t MaxClipImagePixels = int64_t{1} << 25;
 Problem CopyGlyphs(const GlyphView& glyphs, const uint8_t* widths,
                    const std::vector<Mapping>& unicode, const GlyphSet& which, Font& out);
 
-// The program's own form: cell, glyph bits, widths and code points, versioned.
+// The program's own form: cell, glyph bits, widths and code points, versioned. The reader lets
+// no ink past the cell or past a narrow glyph's width.
 Problem WriteClipData(const Font& glyphs, std::vector<uint8_t>& out);
 Problem ReadClipData(std::span<const uint8_t> data, Font& glyphs);
 

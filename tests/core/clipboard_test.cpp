@@ -390,9 +390,11 @@ TEST(ClipData, DamagedDataIsRefused) {
     EXPECT_EQ(ReadClipData(data, back).status, damage.status) << damage.name;
     EXPECT_EQ(back.cellWidth, 3) << damage.name;
   }
-  // Bits past the cell in the data are let be paper.
+  // Bits past the cell, or past a narrow glyph's width (glyph 0 is 4 wide), are let be paper.
   std::vector<uint8_t> padded = good;
   padded[20 + 1] |= 0x0F;
+  padded[20 + 2] |= 0x0F;
+  padded[20 + 3] |= 0xF0;
   Font back;
   ASSERT_FALSE(ReadClipData(padded, back));
   EXPECT_EQ(back.bits, font.bits);
