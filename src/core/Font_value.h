@@ -113,6 +113,9 @@ enum class Detail {
   LayoutRoom,        // `detail` "offset|bytes left|glyph bytes": too little after the offset
   LayoutCell,        // `detail` "layout cell|font cell": the font's cell is not the layout's
   LayoutHolds,       // `detail` "glyphs the layout holds|the font's, more"
+  // Glyph numbers such as 0x41-0x5a,200.
+  GlyphItem,  // `detail` the item that is neither a number nor an ascending range
+  GlyphPast,  // `detail` "number|glyphs the font has": a number past the last glyph
 };
 
 // What went wrong, with the details a message needs. Unknown details stay at their defaults.

@@ -65,4 +65,38 @@ GlyphChange KeepGlyphs(const GlyphSpan& glyphs, GlyphRange range);
 // an undone one. Patches past the glyphs are left alone.
 void SwapChange(const GlyphSpan& glyphs, GlyphChange& change);
 
+enum class GlyphOp {
+  FlipH,
+  FlipV,
+  RotateCw,
+  RotateCcw,
+  ShiftUp,
+  ShiftDown,
+  ShiftLeft,
+  ShiftRight,
+  DropUp,
+  DropDown,
+  DropLeft,
+  DropRight,
+  Invert,
+  Bold,
+  Clear
+};
+
+// Whether `op` applies to glyph n as it stands: a rotation needs its width (its own, for a
+// proportional glyph) equal to the cell height.
+bool OpFits(GlyphOp op, const GlyphSpan& glyphs, int64_t n);
+
+// Applies `op` to every glyph of `which` (clamped to the font), filling `change` so that
+// SwapChange undoes it. A rotation of a glyph that is not square: Status::BadGlyph, about
+// Detail::Size, nothing changed.
+Problem ApplyOp(const GlyphSpan& glyphs, const GlyphSet& which, GlyphOp op, GlyphChange& change);
+
+// "0x41-0x5a,200": glyph numbers, inclusive ranges, decimal or 0x; a number past `count` or text
+// that is not of this form is a Problem. Result sorted and merged.
+Problem ParseGlyphSet(std::string_view text, int64_t count, GlyphSet& set);
+
+// Sorts and merges any ranges into a GlyphSet, dropping empty ones.
+GlyphSet NormalGlyphSet(std::vector<GlyphRange> ranges);
+
 }  // namespace tesvirk

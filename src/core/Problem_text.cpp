@@ -60,6 +60,8 @@ Words MainWords(const Problem& problem) {
     case Status::BadHeader:
       return {"its header is not valid", "헤더가 올바르지 않습니다"};
     case Status::BadSyntax:
+      if (problem.about == Detail::GlyphItem || problem.about == Detail::GlyphPast)
+        return {"the glyph numbers are not valid", "글자 번호가 올바르지 않습니다"};
       return {"a line is not of the file's format", "형식에 맞지 않는 줄이 있습니다"};
     case Status::BadGlyph:
       return {"a glyph does not fit the cell", "칸에 맞지 않는 글자가 있습니다"};
@@ -287,6 +289,12 @@ Words DetailWords(const Problem& problem) {
     case Detail::LayoutHolds:
       return {"the layout holds {} glyphs, and the font has {}",
               "배치에는 글자가 {}개까지 들어가는데, 글꼴의 글자는 {}개입니다"};
+    case Detail::GlyphItem:
+      return {"\"{}\" is not a glyph number or a range such as 0x41-0x5a,200",
+              "\"{}\"는 글자 번호나 0x41-0x5a,200 같은 범위가 아닙니다"};
+    case Detail::GlyphPast:
+      return {"glyph {} is past the last of the font's {} glyphs",
+              "글자 {}번은 글꼴의 글자 {}개를 넘습니다"};
   }
   return {};
 }

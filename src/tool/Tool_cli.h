@@ -28,6 +28,7 @@ int RunSheet(std::span<const std::string> args);
 int RunConvert(std::span<const std::string> args);
 int RunCompose(std::span<const std::string> args);
 int RunFind(std::span<const std::string> args);
+int RunEdit(std::span<const std::string> args);
 
 // An option a command takes: "--json", "-k"; `takesValue` for "-k 2", "--scale=3".
 struct Option {

@@ -57,11 +57,18 @@ void TellRawReport(const std::string& file, const RawReport& report) {
 }  // namespace
 
 int RunConvert(std::span<const std::string> rawArgs) {
+  return ConvertFont(rawArgs, nullptr);
+}
+
+int ConvertFont(std::span<const std::string> rawArgs, const FontEditor* edit) {
   static constexpr Option Known[] = {{"-k", true},      {"--kind", true},    {"--raw", true},
                                      {"--from", true},  {"--to", true},      {"--first", true},
                                      {"--count", true}, {"--codepage", true}};
+  const std::span<const Option> known =
+      edit != nullptr ? std::span<const Option>(Known).first(5) : std::span<const Option>(Known);
+  const std::string_view command = edit != nullptr ? "edit" : "convert";
   Args args;
-  if (!ParseArgs(rawArgs, Known, args)) return ExitUsage;
+  if (!ParseArgs(rawArgs, known, args)) return ExitUsage;
   RawChoice raw;
   std::optional<Format> from;
   std::optional<Format> to;
@@ -100,18 +107,20 @@ int RunConvert(std::span<const std::string> rawArgs) {
                                         .Pick()));
   }
   if (args.operands.size() != 2)
-    return UsageError(std::string(
-        Text{"convert: give one input and one output", "convert: 입력 하나와 출력 하나를 주십시오"}
-            .Pick()));
+    return UsageError(
+        std::string(command) +
+        std::string(
+            Text{": give one input and one output", ": 입력 하나와 출력 하나를 주십시오"}.Pick()));
   const std::string& in = args.operands[0];
   const std::string& out = args.operands[1];
+  const bool toGiven = to.has_value();
   if (!to) to = FormatFromName(out);
-  if (!to)
+  if (!to && edit == nullptr)
     return UsageError(out + ": " +
                       std::string(Text{"cannot tell the output format from the name; use --to",
                                        "이름으로 출력 형식을 알 수 없습니다; --to를 쓰십시오"}
                                       .Pick()));
-  if (*to == Format::Psf1) to = Format::Psf2;
+  if (to && *to == Format::Psf1) to = Format::Psf2;
   if (const int status = CheckOutputIsNoInput(out, std::span(args.operands).first(1));
       status != ExitOk)
     return status;
@@ -119,7 +128,27 @@ int RunConvert(std::span<const std::string> rawArgs) {
   Input input;
   if (const int status = LoadInput(in, from, raw, input); status != ExitOk) return status;
   const Format format = input.format;
+  // An edited raw font goes back in its own layout, with every byte of its file that is no glyph.
+  const bool sameLayout = edit != nullptr && format == Format::Raw && !toGiven &&
+                          (!to || *to == Format::Raw) && raw.layout.has_value();
+  std::vector<uint8_t> original;
+  if (sameLayout) original = input.bytes;
+  if (!to) to = format == Format::Psf1 ? Format::Psf2 : format;
   Font& font = input.Take();
+  if (edit != nullptr) {
+    if (const int status = (*edit)(font, in); status != ExitOk) return status;
+  }
+  if (sameLayout) {
+    RawLayout layout = *raw.layout;
+    std::vector<uint8_t> bytes;
+    Problem problem = FitLayout(layout, original.size());
+    if (!problem) problem = WriteRawLayout(font, layout, original, bytes);
+    if (problem) {
+      Complain(problem, out);
+      return ExitFailure;
+    }
+    return WriteOutput(out, bytes);
+  }
 
   if (*to == Format::Raw || *to == Format::Png) {
     if (format != Format::Raw || first || count > 0 || codePage != 0 ||

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,14 @@ int LoadInput(const std::string& path, std::optional<Format> format, const RawCh
               Input& input);
 
 void WarnAll(const Warnings& warnings, const std::string& file);
+
+// Changes a font between reading and writing; returns an exit status, ExitOk to write it.
+using FontEditor = std::function<int(Font& font, const std::string& in)>;
+
+// convert's work; with `edit`, edit's: the font is edited as read, convert's code point options
+// are not taken, and an output whose format neither --to nor its name tells gets the input's
+// format; a raw input written as raw keeps its layout and every byte of its file that is no glyph.
+int ConvertFont(std::span<const std::string> args, const FontEditor* edit);
 
 // Writes `font` as `format` to the output `out`, telling the user of warnings and failures.
 // Returns the exit status.

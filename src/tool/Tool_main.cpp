@@ -25,6 +25,10 @@ constexpr Command Table[] = {
      "[--layout 8x4x4|10x4x4] [--raw LAYOUT] [--to FMT] [--text TEXT [--latin FONT]] FONT OUT",
      RunCompose},
     {"find", "[--json] [--min-score S] [--sheet DIR] FILE...", RunFind},
+    {"edit",
+     "[--glyphs RANGE] --flip-h|--flip-v|--rotate-cw|--rotate-ccw|--shift DIR|--invert|--bold|"
+     "--clear... [--from FMT] [--to FMT|LAYOUT] [-k KIND | --raw LAYOUT] IN OUT",
+     RunEdit},
 };
 
 constexpr Text Help = {
@@ -53,6 +57,10 @@ Options:
   --layout L        compose: the jamo layout, 8x4x4 or 10x4x4 (default: from the size)
   --text TEXT       compose: draw TEXT to PNG instead of every syllable
   --latin FONT      compose: 8x16 code page 437 font for what is not Hangul in --text
+  --glyphs RANGE    edit: the glyphs to change, such as 0x41-0x5a,200 (default: all)
+  --flip-h, --flip-v, --rotate-cw, --rotate-ccw, --shift up|down|left|right, --invert,
+  --bold, --clear   edit: the operations, done left to right, each as often as given;
+                    a turn needs square glyphs, a shift wraps around
   -h, --help        this text
   --version         the version
 
@@ -82,6 +90,10 @@ A dash as the output writes to standard output. Exit status: 0 done, 1 failed, 2
   --layout 배열     compose: 자모 배열, 8x4x4 또는 10x4x4 (기본: 크기로 알아봄)
   --text 글         compose: 모든 음절 대신 글을 PNG로 그림
   --latin 글꼴      compose: --text에서 한글이 아닌 글자를 그릴 8x16 코드 페이지 437 글꼴
+  --glyphs 범위     edit: 바꿀 글자, 예: 0x41-0x5a,200 (기본: 모두)
+  --flip-h, --flip-v, --rotate-cw, --rotate-ccw, --shift up|down|left|right, --invert,
+  --bold, --clear   edit: 작업, 왼쪽부터 차례로, 준 횟수만큼; 돌리기는 정사각형 글자만,
+                    밀기는 밀려난 픽셀이 반대쪽으로 들어옴
   -h, --help        이 도움말
   --version         버전
 
