@@ -735,7 +735,9 @@ void TMainWin::Menu_CutClick(QObject*) {
   if (!CopyChosen(chosen)) return;
   const tesvirk::GlyphSpan span = Document->Writable();
   if (span.bits == nullptr) return;
-  Document->Push(QStringLiteral("잘라내기"), ClearGlyphs(span, chosen));
+  tesvirk::GlyphChange change;
+  if (!tesvirk::ApplyOp(span, chosen, tesvirk::GlyphOp::Clear, change))
+    Document->Push(QStringLiteral("잘라내기"), std::move(change));
 }
 
 void TMainWin::Menu_PasteClick(QObject*) {

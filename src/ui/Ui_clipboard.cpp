@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QMimeData>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,20 +121,4 @@ QString PasteProblemText(const Problem& problem, TClipForm form) {
       break;
   }
   return QString::fromStdString(tesvirk::KoreanNotice(problem, lead));
-}
-
-tesvirk::GlyphChange ClearGlyphs(const tesvirk::GlyphSpan& glyphs, const tesvirk::GlyphSet& which) {
-  tesvirk::GlyphChange change;
-  for (const tesvirk::GlyphRange& range : which) {
-    tesvirk::GlyphChange part = tesvirk::KeepGlyphs(glyphs, range);
-    if (part.Empty()) continue;
-    std::memset(glyphs.Glyph(part.glyphs.first), 0,
-                static_cast<size_t>(part.glyphs.count) * glyphs.GlyphBytes());
-    change.glyphs.count = change.Empty()
-                              ? part.glyphs.count
-                              : part.glyphs.first + part.glyphs.count - change.glyphs.first;
-    if (change.Empty()) change.glyphs.first = part.glyphs.first;
-    change.patches.push_back(std::move(part.patches.front()));
-  }
-  return change;
 }

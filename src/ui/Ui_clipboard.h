@@ -26,6 +26,3 @@ tesvirk::Problem ReadGlyphsMime(const QMimeData* mime, int32_t cellWidth, int32_
 
 // The notice for a paste that found nothing it could take.
 QString PasteProblemText(const tesvirk::Problem& problem, TClipForm form);
-
-// Empties the glyphs of `which` in place; the change undoes it.
-tesvirk::GlyphChange ClearGlyphs(const tesvirk::GlyphSpan& glyphs, const tesvirk::GlyphSet& which);
