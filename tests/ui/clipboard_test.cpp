@@ -284,6 +284,32 @@ class ClipboardTest : public QObject, WindowFixture {
     QCOMPARE(Glyph(6), Bytes(font.Glyph(6), font.Glyph(7)));
   }
 
+  // A proportional font takes the pasted glyph's width with it, in the same step: a wide glyph
+  // pasted onto a narrow one keeps all its ink.
+  void proportionalFontTakesTheWidth() {
+    std::string hex = "0041:" + std::string(32, 'F') + "\n0042:";
+    for (int y = 0; y < 16; ++y)
+      hex += "81C3";
+    WriteText(Path("mixed.hex"), hex + "\n");
+    window_->OpenNamed({Path("mixed.hex")});
+    QCOMPARE(Document()->Glyphs().cellWidth, 16);
+    QCOMPARE(Document()->Origin().codes.widths, (std::vector<uint8_t>{8, 16}));
+    const Bytes narrow = Glyph(0);
+    const Bytes wide = Glyph(1);
+    window_->Sb_Font->Mark(1);
+    window_->Menu_Copy->trigger();
+    window_->Sb_Font->Mark(0);
+    window_->Menu_Paste->trigger();
+    QCOMPARE(Document()->Origin().codes.widths, (std::vector<uint8_t>{16, 16}));
+    QCOMPARE(Glyph(0), wide);
+    QCOMPARE(Document()->History()->count(), 1);
+    window_->Menu_Undo->trigger();
+    QCOMPARE(Document()->Origin().codes.widths, (std::vector<uint8_t>{8, 16}));
+    QCOMPARE(Glyph(0), narrow);
+    window_->Menu_Redo->trigger();
+    QCOMPARE(Glyph(0), wide);
+  }
+
   // Without a font, each command says so and the clipboard keeps what it had.
   void withoutAFont() {
     auto* mime = new QMimeData;
@@ -308,6 +334,9 @@ class ClipboardTest : public QObject, WindowFixture {
     Accept(window_->Dial_Open, Path(name), width == 8 ? 1 : 2);
     window_->Btn_LoadClick(nullptr);
     QCOMPARE(Document()->Glyphs().count, int64_t{count});
+  }
+  static void WriteText(const std::string& path, const std::string& text) {
+    WriteBytes(path, Bytes(text.begin(), text.end()));
   }
   Bytes Glyph(int64_t n) const {
     const tesvirk::GlyphView& glyphs = Document()->Glyphs();
