@@ -60,6 +60,11 @@ class TMainWin : public QMainWindow {
   QAction* Menu_RotateCcw;
   QAction* Menu_InsertBlank;
   QAction* Menu_DeleteGlyphs;
+  // The clipboard: 잘라내기, 복사, 붙여넣기 and 겹쳐 붙이기, on the chosen glyphs.
+  QAction* Menu_Cut;
+  QAction* Menu_Copy;
+  QAction* Menu_Paste;
+  QAction* Menu_PasteOver;
   QAction* Menu_Load;
   QAction* Menu_Save;
   QAction* Menu_Exit;
@@ -136,6 +141,10 @@ class TMainWin : public QMainWindow {
   void Menu_SelectAllClick(QObject* Sender);
   void Menu_InsertBlankClick(QObject* Sender);
   void Menu_DeleteGlyphsClick(QObject* Sender);
+  void Menu_CutClick(QObject* Sender);
+  void Menu_CopyClick(QObject* Sender);
+  void Menu_PasteClick(QObject* Sender);
+  void Menu_PasteOverClick(QObject* Sender);
   // A step of Timer_Read; a read that fails has the store's watcher show the font before.
   void Timer_ReadTimer(QObject* Sender);
 
@@ -250,6 +259,12 @@ class TMainWin : public QMainWindow {
   // Adds the ink of `glyph` of a font the document keeps to the preview, scaled down as the
   // preview is.
   void StampOwn(int64_t glyph);
+  // Puts the chosen glyphs on the clipboard in every form; false after a notice. `chosen`
+  // receives them.
+  bool CopyChosen(tesvirk::GlyphSet& chosen);
+  // Pastes what the clipboard holds from the first chosen glyph on, replacing the glyphs or with
+  // `over` laying the ink over them, as one step; a notice says what did not fit or was cropped.
+  void PasteClipboard(bool over);
   // Says the layout and the framed glyph's offset in the information bar.
   void ShowLayout();
   // Names the step the 편집 menu's undo and redo would take.

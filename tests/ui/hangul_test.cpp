@@ -244,8 +244,15 @@ class HangulTest : public QObject, WindowFixture {
     QFETCH(QString, clipboardAfter);
     const QKeySequence sequence(static_cast<QKeySequence::StandardKey>(standard));
     QVERIFY(!sequence.isEmpty());
-    QAction* command = window_->N2->addAction(QStringLiteral("시험"));
-    command->setShortcut(sequence);
+    // The window's own command where one has the key (the clipboard's under 편집), else one
+    // added for the test.
+    QAction* command = nullptr;
+    for (QAction* action : window_->findChildren<QAction*>())
+      if (action->isEnabled() && action->shortcuts().contains(sequence)) command = action;
+    if (command == nullptr) {
+      command = window_->N2->addAction(QStringLiteral("시험"));
+      command->setShortcut(sequence);
+    }
     QSignalSpy triggered(command, &QAction::triggered);
     OpenPanel();
     window_->activateWindow();

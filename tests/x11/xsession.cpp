@@ -761,4 +761,112 @@ std::string Session::DropUris(const std::vector<std::string>& uris, int x, int y
   return {};
 }
 
+std::optional<std::string> Session::ReadClipboard(const std::string& target, Millis limit) {
+  const auto atom = [this](const char* name) { return XInternAtom(display_, name, False); };
+  const ::Window requestor = XCreateSimpleWindow(display_, Root(), -10, -10, 1, 1, 0, 0, 0);
+  struct Destroy {
+    ::Display* display;
+    ::Window window;
+    ~Destroy() {
+      XDestroyWindow(display, window);
+      XSync(display, False);
+    }
+  } destroy{display_, requestor};
+  const Atom property = atom("TESVIRK_TEST_CLIPBOARD");
+  const Atom wanted = atom(target.c_str());
+  XConvertSelection(display_, atom("CLIPBOARD"), wanted, property, requestor, CurrentTime);
+  Flush();
+  XEvent event{};
+  const bool answered = WaitFor(
+      [&] { return XCheckTypedWindowEvent(display_, requestor, SelectionNotify, &event) != 0; },
+      limit, Millis(5));
+  if (!answered || event.xselection.property == None) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, requestor, property, 0, 1 << 24, True, AnyPropertyType, &type,
+                         &format, &count, &after, &data) != Success ||
+      data == nullptr) {
+    return std::nullopt;
+  }
+  std::string got;
+  if (type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(display_, atoms[i]);
+      if (name != nullptr) got += std::string(name) + "\n";
+      XFree(name);
+    }
+  } else if (format == 8) {
+    got.assign(reinterpret_cast<const char*>(data), count);
+  }
+  XFree(data);
+  // Data in pieces (INCR) is more than these tests ask for.
+  if (type == atom("INCR")) return std::nullopt;
+  return got;
+}
+
+bool Session::ServeClipboard(const std::vector<std::pair<std::string, std::string>>& offers,
+                             const std::function<void()>& then, const std::function<bool()>& done,
+                             Millis limit) {
+  const auto atom = [this](const std::string& name) {
+    return XInternAtom(display_, name.c_str(), False);
+  };
+  const Atom clipboard = atom("CLIPBOARD");
+  const Atom targets = atom("TARGETS");
+  const ::Window owner = XCreateSimpleWindow(display_, Root(), -10, -10, 1, 1, 0, 0, 0);
+  struct Destroy {
+    ::Display* display;
+    ::Window window;
+    ~Destroy() {
+      XDestroyWindow(display, window);
+      XSync(display, False);
+    }
+  } destroy{display_, owner};
+  XSetSelectionOwner(display_, clipboard, owner, CurrentTime);
+  if (XGetSelectionOwner(display_, clipboard) != owner) return false;
+  then();
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    XEvent event;
+    while (XCheckTypedWindowEvent(display_, owner, SelectionRequest, &event)) {
+      const XSelectionRequestEvent& request = event.xselectionrequest;
+      XEvent answer{};
+      answer.xselection.type = SelectionNotify;
+      answer.xselection.requestor = request.requestor;
+      answer.xselection.selection = request.selection;
+      answer.xselection.target = request.target;
+      answer.xselection.time = request.time;
+      const Atom property = request.property != None ? request.property : request.target;
+      answer.xselection.property = property;
+      const auto offer = std::find_if(offers.begin(), offers.end(), [&](const auto& o) {
+        return atom(o.first) == request.target;
+      });
+      if (request.target == targets) {
+        std::vector<long> offered{static_cast<long>(targets)};
+        for (const auto& o : offers)
+          offered.push_back(static_cast<long>(atom(o.first)));
+        XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered.data()),
+                        static_cast<int>(offered.size()));
+      } else if (offer != offers.end()) {
+        XChangeProperty(display_, request.requestor, property, request.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offer->second.data()),
+                        static_cast<int>(offer->second.size()));
+      } else {
+        answer.xselection.property = None;
+      }
+      XSendEvent(display_, request.requestor, False, NoEventMask, &answer);
+      Flush();
+    }
+    if (done()) return true;
+    const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd waiting{ConnectionNumber(display_), POLLIN, 0};
+    ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 20)));
+  }
+}
+
 }  // namespace xsession

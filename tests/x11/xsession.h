@@ -182,6 +182,17 @@ class Session {
   // wrong.
   std::string DropUris(const std::vector<std::string>& uris, int x, int y, Millis limit);
 
+  // What the owner of the CLIPBOARD selection gives for `target` (an atom's name: "UTF8_STRING",
+  // a MIME type), as another program asks for it; for "TARGETS" the names of the atoms offered,
+  // a line each. Nothing when no one owns it, it is refused, or no answer comes within `limit`.
+  std::optional<std::string> ReadClipboard(const std::string& target, Millis limit);
+  // Owns the CLIPBOARD selection, offering `offers` (a target's name, its bytes), runs `then`,
+  // and answers every request for it until `done` holds or `limit` passes; false when it could
+  // not own the selection or `done` never held.
+  bool ServeClipboard(const std::vector<std::pair<std::string, std::string>>& offers,
+                      const std::function<void()>& then, const std::function<bool()>& done,
+                      Millis limit);
+
  private:
   // The key that gives `keysym`, and whether Shift is needed for it.
   std::optional<std::pair<unsigned, bool>> KeyFor(unsigned long keysym);
