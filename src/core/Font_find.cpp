@@ -188,7 +188,9 @@ enum Field {
   Crossing,  // the first stored row or column alike the previous glyph's last, both inked
   Across,    // pixels with an inked right-hand neighbour
   Down,      // pixels with an inked neighbour below
-  Middle,    // wide glyphs: rows inked on both sides of the bytes' seam, either bit order
+  // Measured of wide glyphs only, so that narrow ones keep fewer running totals.
+  NarrowFields,
+  Middle = NarrowFields,  // rows inked on both sides of the bytes' seam, either bit order
   MiddleLsb,
   Squares,  // pixels at the corner of a square of four inked ones: solid shapes, not strokes
   // Wide glyphs drawn in strokes a pixel wide, as most scripts without a code page are: to a
@@ -355,7 +357,7 @@ void MeasureByteRows(const Family& family, const uint8_t* data, size_t phase,
       slots.firstRow[k] = static_cast<uint8_t>(first);
       slots.lastRow[k] = static_cast<uint8_t>(last);
     }
-    for (int f = 0; f < Fields; ++f)
+    for (int f = 0; f < NarrowFields; ++f)
       row[f] = previous[f] + v[static_cast<size_t>(f)];
   }
 }
@@ -430,7 +432,7 @@ void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slo
       slots.firstRow[k] = static_cast<uint8_t>(first);
       slots.lastRow[k] = static_cast<uint8_t>(last);
     }
-    for (int f = 0; f < Fields; ++f)
+    for (int f = 0; f < NarrowFields; ++f)
       row[f] = previous[f] + v[static_cast<size_t>(f)];
   }
 }
@@ -854,10 +856,12 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     // more of their landmarks.
     // Wide glyphs of scripts without a code page's landmarks are drawn in thin strokes; solid
     // shapes without landmarks are a table's.
-    const double thin =
-        1 - Ramp(static_cast<double>(slots.Sum(Squares, from, from + count)) /
-                     static_cast<double>(std::max<int64_t>(1, slots.Sum(Ink, from, from + count))),
-                 0.04, 0.1);
+    const double thin = family.width != 16
+                            ? 0
+                            : 1 - Ramp(static_cast<double>(slots.Sum(Squares, from, from + count)) /
+                                           static_cast<double>(std::max<int64_t>(
+                                               1, slots.Sum(Ink, from, from + count))),
+                                       0.04, 0.1);
     const double score = family.width == 16 && !jamo
                              ? content2 * std::max(0.5 + 0.5 * landmarks, thin)
                          : family.cols ? content2 * (0.3 + 0.7 * landmarks)
