@@ -900,7 +900,13 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
       const double padding = static_cast<double>(
           (blankBefore > 0 && before >= blankBefore ? before - blankBefore : before) +
           (blankAfter > 0 && after >= blankAfter ? after - blankAfter : after));
-      consider(from, count, larger - 0.0005 * padding);
+      // Many bytes unlike glyphs among the controls are whatever comes before a font of 96; a
+      // few are a font's own odd symbols.
+      const double unlike =
+          jamo || family.cols || count < 128
+              ? 0
+              : static_cast<double>(std::max<int64_t>(0, slots.Sum(Bad, from, from + 0x20) - 2));
+      consider(from, count, larger - 0.0005 * padding - 0.01 * unlike);
     }
   }
   // Stretches of glyphs between runs of four that are not a font's, trimmed to their ink.
