@@ -188,6 +188,14 @@ enum Field {
   Crossing,  // the first stored row or column alike the previous glyph's last, both inked
   Across,    // pixels with an inked right-hand neighbour
   Down,      // pixels with an inked neighbour below
+  // Measured of wide glyphs only, so that narrow ones keep fewer running totals.
+  NarrowFields,
+  Middle = NarrowFields,  // rows inked on both sides of the bytes' seam, either bit order
+  MiddleLsb,
+  Squares,  // pixels at the corner of a square of four inked ones: solid shapes, not strokes
+  // Wide glyphs drawn in strokes a pixel wide, as most scripts without a code page are: to a
+  // stretch of those, a glyph with blots of solid ink is bad too.
+  BadThin,
   Fields
 };
 
@@ -211,24 +219,40 @@ struct Stretch {
   size_t start;
   size_t lastGood;
 };
-Stretch NextStretch(const Slots& slots, size_t& k) {
+Stretch NextStretch(const Slots& slots, size_t& k, Field bad = Bad) {
   const size_t n = slots.count;
-  while (k < n && (slots.blank[k] || slots.Sum(Bad, k, k + 1) != 0))
+  while (k < n && (slots.blank[k] || slots.Sum(bad, k, k + 1) != 0))
     ++k;
   Stretch stretch{k, k};
-  size_t bad = 0;
-  while (k < n && bad < 4) {
+  size_t badRun = 0;
+  while (k < n && badRun < 4) {
     if (!slots.blank[k]) {
-      if (slots.Sum(Bad, k, k + 1) == 0) {
-        bad = 0;
+      if (slots.Sum(bad, k, k + 1) == 0) {
+        badRun = 0;
         stretch.lastGood = k;
       } else {
-        ++bad;
+        ++badRun;
       }
     }
     ++k;
   }
   return stretch;
+}
+
+// Wide glyphs of one font leave one edge of the cell clear nearly all, a column or a row; the
+// other data a stretch runs into seldom does. Up to eight glyphs that ink it are cut off each end.
+void TrimToMargin(const Slots& slots, size_t& start, size_t& last) {
+  const size_t to = last + 1;
+  const int64_t inked = slots.Sum(NonBlank, start, to);
+  Field margin = LeftClear;
+  for (const Field field : {RightClear, TopClear, BottomClear})
+    if (slots.Sum(field, start, to) > slots.Sum(margin, start, to)) margin = field;
+  if (slots.Sum(margin, start, to) * 10 < inked * 9) return;
+  auto off = [&](size_t k) { return !slots.blank[k] && slots.Sum(margin, k, k + 1) == 0; };
+  for (int cut = 0; cut < 8 && start < last && off(start); ++cut)
+    ++start;
+  for (int cut = 0; cut < 8 && last > start && off(last); ++cut)
+    --last;
 }
 
 // Glyphs one byte wide, stored in rows, share everything but where one glyph ends: running totals
@@ -333,7 +357,7 @@ void MeasureByteRows(const Family& family, const uint8_t* data, size_t phase,
       slots.firstRow[k] = static_cast<uint8_t>(first);
       slots.lastRow[k] = static_cast<uint8_t>(last);
     }
-    for (int f = 0; f < Fields; ++f)
+    for (int f = 0; f < NarrowFields; ++f)
       row[f] = previous[f] + v[static_cast<size_t>(f)];
   }
 }
@@ -408,7 +432,7 @@ void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slo
       slots.firstRow[k] = static_cast<uint8_t>(first);
       slots.lastRow[k] = static_cast<uint8_t>(last);
     }
-    for (int f = 0; f < Fields; ++f)
+    for (int f = 0; f < NarrowFields; ++f)
       row[f] = previous[f] + v[static_cast<size_t>(f)];
   }
 }
@@ -448,7 +472,7 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
       Decode(family, p, false, glyph);
       uint16_t columns = 0;
       int32_t first = -1, last = -1, ink = 0, inked = 0, pairs = 0, alike = 0, across = 0, down = 0,
-              fullRows = 0;
+              fullRows = 0, middle = 0, middleLsb = 0, squares = 0;
       bool full = true;
       // Text: every inked byte a letter (0x40 to 0x7F) or every one a digit or sign (0x20 to
       // 0x3F). Hardly a glyph's rows or columns are all one or the other.
@@ -468,8 +492,14 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
         ++inked;
         ink += Ones(bits);
         across += Ones(static_cast<uint16_t>(bits & (bits << 1)));
-        if (r > 0)
-          down += Ones(static_cast<uint16_t>(bits & glyph.rows[static_cast<size_t>(r - 1)]));
+        middle += (bits & 0x0180) == 0x0180;
+        middleLsb += (bits & 0x8001) == 0x8001;
+        if (r > 0) {
+          const uint16_t both =
+              static_cast<uint16_t>(bits & glyph.rows[static_cast<size_t>(r - 1)]);
+          down += Ones(both);
+          squares += Ones(static_cast<uint16_t>(both & (both << 1)));
+        }
         columns |= bits;
         if (r > 0 && glyph.rows[static_cast<size_t>(r - 1)] != 0) {
           ++pairs;
@@ -479,8 +509,11 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
       }
       v[NonBlank] = 1;
       const bool mark = inked <= 3 && ink <= 2 * width;
-      v[Good] = !mark && 5 * (down + across) >= 3 * ink && !letters && !signs;
+      // A wide glyph's two halves often keep to one side of 0x80 each; text is told by its share of
+      // printable bytes instead.
+      v[Good] = !mark && 5 * (down + across) >= 3 * ink && (width > 8 || (!letters && !signs));
       v[Bad] = !mark && !v[Good];
+      v[BadThin] = v[Bad] || squares > 4;
       v[RowPairs] = pairs;
       v[Alike] = alike;
       v[Ink] = ink;
@@ -505,6 +538,9 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
         v[Crossing] = crossing;
       }
       v[Down] = down;
+      v[Middle] = middle;
+      v[MiddleLsb] = middleLsb;
+      v[Squares] = squares;
       slots.ink[k] = static_cast<uint16_t>(ink);
       slots.full[k] = full;
       slots.firstRow[k] = static_cast<uint8_t>(first);
@@ -521,8 +557,10 @@ double Ramp(double value, double low, double high) {
 
 // How far the content of glyphs [from, from + count) says "font", without looking at which
 // glyph is where. `lsb` comes back as the bit order the clear columns point to.
+// Jamo glyphs each fill a part of the cell (an initial the left, a vowel the right or the
+// bottom), so `jamo` sets take the seam between a row's bytes as it comes.
 double ContentScore(const Family& family, const Slots& slots, size_t from, size_t count, bool& lsb,
-                    double& bottomClear, size_t padding = 0) {
+                    double& bottomClear, size_t padding = 0, bool jamo = false) {
   const size_t to = from + count;
   const double nonBlank = static_cast<double>(slots.Sum(NonBlank, from, to));
   if (nonBlank < 0.3 * static_cast<double>(count) || nonBlank < 24) return 0;
@@ -539,6 +577,16 @@ double ContentScore(const Family& family, const Slots& slots, size_t from, size_
   const double left = static_cast<double>(slots.Sum(LeftClear, from, to)) / nonBlank;
   const double right = static_cast<double>(slots.Sum(RightClear, from, to)) / nonBlank;
   lsb = !family.cols && left > right + 0.05;
+  // Strokes of wide glyphs cross the seam between a row's two bytes as often as they join any
+  // two pixels; in other data the two bytes are apart.
+  double seam = 1;
+  if (family.width == 16) {
+    const double middle = static_cast<double>(slots.Sum(Middle, from, to));
+    const double middleLsb = static_cast<double>(slots.Sum(MiddleLsb, from, to));
+    const double within = (static_cast<double>(slots.Sum(Across, from, to)) - middle) / 14;
+    lsb = middleLsb > middle;
+    seam = within > 0 ? std::max(middle, middleLsb) / within : 0;
+  }
   bottomClear = (top + bottom) / 2;
   // The rows of a font's cell that stay clear stand out against the rows its glyphs use; in the
   // cell's own direction of rows, so a misaligned reading of the right bytes falls short.
@@ -554,11 +602,17 @@ double ContentScore(const Family& family, const Slots& slots, size_t from, size_
   // Letters stand taller than they are wide; the same bytes read across instead of down don't.
   const double upright = inkHeight >= 0.9 * inkWidth ? 1 : 0.85;
   // Rows inked all across are rare in a font (a few box and block glyphs), common in tables.
+  // Tables of records run on from one entry to the next; a font's glyphs do not.
+  const double crossing = static_cast<double>(slots.Sum(Crossing, from, to)) / nonBlank;
   const double fullRows = static_cast<double>(slots.Sum(FullRows, from, to)) /
                           static_cast<double>(std::max<int64_t>(1, slots.Sum(RowsInked, from, to)));
-  return (1 - Ramp(fullRows, 0.08, 0.2)) * Ramp(across + down, 0.5, 0.7) * Ramp(alike, 0.2, 0.4) *
+  return (1 - Ramp(fullRows, 0.08, 0.2)) * Ramp(across + down, 0.5, 0.7) *
+         (family.width == 16 ? Ramp(alike, 0.1, 0.2) : Ramp(alike, 0.2, 0.4)) *
          Ramp(good, 0.25, 0.5) *
-         Ramp(family.width == 16 ? std::max(vertical, horizontal) : vertical, 0.1, 0.3) *
+         (family.width != 16 ? Ramp(vertical, 0.1, 0.3)
+          : jamo             ? Ramp(std::max(vertical, horizontal), 0.1, 0.3)
+                 : Ramp(std::max(vertical, horizontal), 0.3, 0.5) * Ramp(seam, 0.6, 0.9) *
+                       (1 - Ramp(crossing, 0.3, 0.45))) *
          (0.85 + 0.15 * Ramp(horizontal, 0.1, 0.35)) * Ramp(density, 0.03, 0.1) *
          (1 - Ramp(density, 0.6, 0.8)) * Ramp(rowsUsed, 0.12, 0.3) *
          Ramp(nonBlank / static_cast<double>(count - padding), 0.3, 0.6) * upright;
@@ -770,11 +824,12 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
       if (slots.Sum(NonBlank, from, from + 0x20) == 0) padding += 0x20;
       if (slots.Sum(NonBlank, from + 0x80, from + count) == 0) padding += count - 0x80;
     }
-    const double content = ContentScore(family, slots, from, count, lsb, bottomClear, padding);
+    const bool jamo = family.width == 16 && (count == 360 || count == 400);
+    const double content =
+        ContentScore(family, slots, from, count, lsb, bottomClear, padding, jamo);
     if (content < FloorScore) return;
     // Only a blank space lets the rest of a code page's landmarks mean anything.
     const size_t space = count < 128 ? from : from + 0x20;
-    const bool jamo = family.width == 16 && (count == 360 || count == 400);
     if (!family.cols && family.width == 8 && count >= 96)
       lsb = MirroredLetters(family, data, phase, from, count, lsb);
     // Where blank rows leave the cell's edge in doubt, glyphs that fill the cell from top to
@@ -793,21 +848,33 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     // (Column fonts of 128 glyphs are common; a blank second half is a table's padding.)
     const bool halves = count >= 512 || (family.cols && count >= 256 &&
                                          slots.Sum(NonBlank, from + count / 2, from + count) > 0);
-    const double content2 = halves ? std::min(content, ContentScore(family, slots, from + count / 2,
-                                                                    count / 2, lsb, bottomClear))
-                                   : content;
+    const double content2 =
+        halves ? std::min(content, ContentScore(family, slots, from + count / 2, count / 2, lsb,
+                                                bottomClear, 0, jamo))
+               : content;
     // Column fonts come in fewer shapes than the bytes of tables that look like them: they need
     // more of their landmarks.
-    const double score = family.width == 16 && !jamo ? 0.7 * content2
-                         : family.cols               ? content2 * (0.3 + 0.7 * landmarks)
-                                                     : content2 * (0.5 + 0.5 * landmarks);
+    // Wide glyphs of scripts without a code page's landmarks are drawn in thin strokes; solid
+    // shapes without landmarks are a table's.
+    const double thin = family.width != 16
+                            ? 0
+                            : 1 - Ramp(static_cast<double>(slots.Sum(Squares, from, from + count)) /
+                                           static_cast<double>(std::max<int64_t>(
+                                               1, slots.Sum(Ink, from, from + count))),
+                                       0.04, 0.1);
+    const double score = family.width == 16 && !jamo
+                             ? content2 * std::max(0.5 + 0.5 * landmarks, thin)
+                         : family.cols ? content2 * (0.3 + 0.7 * landmarks)
+                                       : content2 * (0.5 + 0.5 * landmarks);
     const double crossing = static_cast<double>(slots.Sum(Crossing, from, from + count)) / nonBlank;
     // Where blank rows leave the cell's edge in doubt, its first and last rows are the ones most
     // often clear.
-    windows.push_back({from, count, score,
-                       score + preference + 0.03 * bottomClear + 0.05 * blocks + 0.02 * tall +
-                           0.02 * anyFull - 0.1 * crossing,
-                       lsb, jamo && landmarks == 1});
+    windows.push_back(
+        {from, count, score,
+         score + preference +
+             (family.width == 16 ? 0.1 * bottomClear : 0.03 * bottomClear + 0.02 * tall) +
+             0.05 * blocks + 0.02 * anyFull - 0.1 * crossing,
+         lsb, jamo && landmarks == 1});
   };
   for (const int64_t preferred : PreferredCounts(family)) {
     const size_t count = static_cast<size_t>(preferred);
@@ -833,32 +900,42 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
       const double padding = static_cast<double>(
           (blankBefore > 0 && before >= blankBefore ? before - blankBefore : before) +
           (blankAfter > 0 && after >= blankAfter ? after - blankAfter : after));
-      consider(from, count, larger - 0.0005 * padding);
+      // Many bytes unlike glyphs among the controls are whatever comes before a font of 96; a
+      // few are a font's own odd symbols.
+      const double unlike =
+          jamo || family.cols || count < 128
+              ? 0
+              : static_cast<double>(std::max<int64_t>(0, slots.Sum(Bad, from, from + 0x20) - 2));
+      consider(from, count, larger - 0.0005 * padding - 0.01 * unlike);
     }
   }
   // Stretches of glyphs between runs of four that are not a font's, trimmed to their ink.
-  size_t k = 0;
-  while (k < n) {
-    const auto [start, lastGood] = NextStretch(slots, k);
-    const size_t count = lastGood + 1 - start;
-    if (k > start && count >= static_cast<size_t>(family.minCount) / 2 &&
-        (family.maxCount == 0 || count <= static_cast<size_t>(family.maxCount))) {
-      // Counts no code page or jamo set has are taken only where nothing fits better.
-      if (count >= static_cast<size_t>(family.minCount))
-        consider(start, count, 0.03 * std::log2(static_cast<double>(count) / 96) - 0.02);
-      // Blank glyphs at both ends make up a preferred count: as many before as after.
-      for (const int64_t preferred : PreferredCounts(family)) {
-        const size_t whole = static_cast<size_t>(preferred);
-        if (whole <= count || whole - count > 40) continue;
-        const size_t extra = whole - count;
-        const size_t before = std::min({trailing[start], extra, start});
-        const size_t after = std::min(extra, leading[lastGood + 1]);
-        if (before + after < extra) continue;
-        size_t lead = std::max(extra - after, std::min(before, (extra + 1) / 2));
-        consider(start - lead, whole, 0.03 * std::log2(static_cast<double>(whole) / 96));
+  for (const Field bad : {Bad, BadThin}) {
+    if (bad == BadThin && family.width == 8) break;
+    size_t k = 0;
+    while (k < n) {
+      auto [start, lastGood] = NextStretch(slots, k, bad);
+      if (family.width > 8 && k > start) TrimToMargin(slots, start, lastGood);
+      const size_t count = lastGood + 1 - start;
+      if (k > start && count >= static_cast<size_t>(family.minCount) / 2 &&
+          (family.maxCount == 0 || count <= static_cast<size_t>(family.maxCount))) {
+        // Counts no code page or jamo set has are taken only where nothing fits better.
+        if (count >= static_cast<size_t>(family.minCount))
+          consider(start, count, 0.03 * std::log2(static_cast<double>(count) / 96) - 0.02);
+        // Blank glyphs at both ends make up a preferred count: as many before as after.
+        for (const int64_t preferred : PreferredCounts(family)) {
+          const size_t whole = static_cast<size_t>(preferred);
+          if (whole <= count || whole - count > 40) continue;
+          const size_t extra = whole - count;
+          const size_t before = std::min({trailing[start], extra, start});
+          const size_t after = std::min(extra, leading[lastGood + 1]);
+          if (before + after < extra) continue;
+          size_t lead = std::max(extra - after, std::min(before, (extra + 1) / 2));
+          consider(start - lead, whole, 0.03 * std::log2(static_cast<double>(whole) / 96));
+        }
       }
+      if (k == start) ++k;
     }
-    if (k == start) ++k;
   }
   const size_t best = std::min<size_t>(windows.size(), 256);
   std::partial_sort(windows.begin(), windows.begin() + static_cast<std::ptrdiff_t>(best),
@@ -881,9 +958,12 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     double printable = 0;
     const double sameBit =
         SameBitShare(data + phase + window.from * glyphBytes, window.count * glyphBytes, printable);
-    // Jamo sets repeat a jamo's shape from set to set; their blank set heads say enough.
-    const double score = window.score * (window.jamoSets ? 1 : Ramp(variety, 0.7, 0.88)) *
-                         (1 - Ramp(sameBit, 0.72, 0.82)) * (1 - Ramp(printable, 0.8, 0.95));
+    // Jamo sets repeat a jamo's shape from set to set, in few strokes; their blank set heads say
+    // enough.
+    const double score =
+        window.score *
+        (window.jamoSets ? 1 : Ramp(variety, 0.7, 0.88) * (1 - Ramp(sameBit, 0.72, 0.82))) *
+        (1 - Ramp(printable, 0.8, 0.95));
     if (score < FloorScore) continue;
     Candidate candidate;
     candidate.layout.width = family.cols ? family.width : family.width;
@@ -901,7 +981,8 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
 
 // The phases worth a close look: just past the byte positions of a glyph that are most often 0,
 // as a font's clear bottom row is; all of them for glyphs stored in columns.
-std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t bytes) {
+std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t bytes,
+                           bool probing = false) {
   const size_t glyphBytes = GlyphBytesOf(family);
   std::vector<size_t> phases;
   if (family.cols) {
@@ -968,6 +1049,15 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
   const size_t keep = family.width > 8 ? 12 : 6;
   for (size_t i = 0; i < keep && i < glyphBytes; ++i)
     phases.push_back((zeros[i].second + 1) % glyphBytes);
+  // Wide glyphs inked from their top row to their bottom one leave no row clear to tell where a
+  // glyph ends: a row either way of each phase is tried too.
+  if (family.width > 8 && !probing) {
+    for (size_t i = 0; i < keep && i < glyphBytes; ++i)
+      for (const size_t step : {size_t{2}, glyphBytes - 2})
+        phases.push_back((phases[i] + step) % glyphBytes);
+    std::sort(phases.begin(), phases.end());
+    phases.erase(std::unique(phases.begin(), phases.end()), phases.end());
+  }
   return phases;
 }
 
@@ -977,9 +1067,10 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
                           const ByteSums* byteSums, Slots& slots) {
   std::vector<size_t> worth;
   const size_t glyphBytes = GlyphBytesOf(family);
-  std::vector<size_t> phases = Phases(family, data, bytes);
-  // Neighbouring phases of rows see the same glyphs but for an edge row: two tell enough.
-  if (!family.cols && phases.size() > 2) phases.resize(2);
+  std::vector<size_t> phases = Phases(family, data, bytes, true);
+  // Neighbouring phases of rows see the same glyphs but for an edge row: a few tell enough.
+  const size_t tried = family.width > 8 ? 2 : 2;
+  if (!family.cols && phases.size() > tried) phases.resize(tried);
   for (const size_t phase : phases) {
     double most = 0;
     MeasureSlots(family, data, bytes, phase, byteSums, slots);
@@ -991,6 +1082,10 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
         bool lsb = false;
         double bottomClear = 0;
         most = std::max(most, ContentScore(family, slots, start, count, lsb, bottomClear));
+        // A stretch of wide glyphs may hold jamo sets, whose glyphs keep to a part of the cell.
+        if (family.width == 16)
+          most =
+              std::max(most, ContentScore(family, slots, start, count, lsb, bottomClear, 0, true));
       }
       if (k == start) ++k;
     }

@@ -112,6 +112,8 @@ struct Planted {
 struct Case {
   const char* name;
   std::function<Bytes(std::vector<Planted>&)> make;
+  // Wide fonts without a code page's order are found, but their edges are not yet exact.
+  bool exact = true;
 };
 
 std::vector<FontHit> Find(const Bytes& bytes) {
@@ -155,6 +157,39 @@ Case JamoFont(const char* name, const char* layoutName) {
             planted.push_back({Layout(16, 16, 0, layout->Glyphs())});
             return bytes;
           }};
+}
+
+// Wide glyphs in thin strokes, as CJK fonts draw them: two letters of an 8 x 16 console font side
+// by side, joined by two strokes across the cell, `count` of them.
+Case WideFont(const char* name, int64_t count) {
+  return {name,
+          [=](std::vector<Planted>& planted) {
+            const Glyphs font = ConsoleFont("Lat15-Fixed16.psf.gz");
+            if (font.bytes.empty()) return Bytes{};
+            std::mt19937 random(static_cast<uint32_t>(count));
+            Bytes bytes;
+            for (int64_t g = 0; g < count; ++g) {
+              std::array<uint16_t, 16> rows{};
+              for (int half = 0; half < 2; ++half) {
+                const size_t from = 0x21 + random() % 0x5E;
+                for (size_t y = 0; y < 16; ++y)
+                  rows[y] |= static_cast<uint16_t>((font.bytes[from * 16 + y] & 0xFE) << 7 >>
+                                                   (1 + 6 * half));
+              }
+              // Strokes a pixel wide keep off the ink above and below them.
+              for (int stroke = 0; stroke < 2; ++stroke) {
+                const size_t y = 2 + random() % 12;
+                rows[y] |= static_cast<uint16_t>(0x7FFC & ~rows[y - 1] & ~rows[y + 1]);
+              }
+              for (const uint16_t row : rows) {
+                bytes.push_back(static_cast<uint8_t>(row >> 8));
+                bytes.push_back(static_cast<uint8_t>(row));
+              }
+            }
+            planted.push_back({Layout(16, 16, 0, count)});
+            return bytes;
+          },
+          false};
 }
 
 // A ROM's three sets one after another: 8 x 16, 8 x 14 and 8 x 8.
@@ -224,7 +259,13 @@ TEST_P(PlantedFont, IsTheTopHitForItsPlace) {
           top = &hit;
       }
       ASSERT_NE(top, nullptr) << LayoutText(want) << " not found";
-      EXPECT_EQ(LayoutText(top->layout), LayoutText(want)) << "score " << top->score;
+      if (GetParam().exact) {
+        EXPECT_EQ(LayoutText(top->layout), LayoutText(want)) << "score " << top->score;
+      } else {
+        EXPECT_EQ(top->layout.width, want.width) << LayoutText(top->layout);
+        EXPECT_EQ(top->layout.height, want.height) << LayoutText(top->layout);
+      }
+      EXPECT_GE(top->score, DefaultMinScore) << LayoutText(top->layout);
     }
   }
 }
@@ -243,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowFont("lsb_8x8_512", "Uni1-VGA8.psf.gz", true),
         RowFont("lsb_8x14_256", "Lat15-VGA14.psf.gz", true), ColumnFont("cols_7_256", 7, 0, 256),
         JamoFont("jamo_10x4x4", "10x4x4"), JamoFont("jamo_8x4x4", "8x4x4"),
-        RowFont("lsb_8x16_256", "Lat15-VGA16.psf.gz", true),
+        WideFont("wide_16x16_96", 96), WideFont("wide_16x16_300", 300),
+        WideFont("wide_16x16_512", 512), RowFont("lsb_8x16_256", "Lat15-VGA16.psf.gz", true),
         RowFont("fixed_8x15_256", "Lat15-Fixed15.psf.gz"),
         RowFont("fixed_8x18_256", "Lat15-Fixed18.psf.gz"),
         RowFont("terminus_bold_8x16_256", "Lat15-TerminusBold16.psf.gz"),
