@@ -958,858 +958,855 @@ void TMainWin::MoveChosen(int64_t gap) {
     return;
   }
   Sb_Font->Choose({{splice.to, tesvirk::CountOf(chosen)}});
-  namespace {
+}
 
-  constexpr char NoFontToEdit[] = "편집할 글꼴이 없습니다.";
+namespace {
 
-  }  // namespace
+constexpr char NoFontToEdit[] = "편집할 글꼴이 없습니다.";
 
-  bool TMainWin::CopyChosen(tesvirk::GlyphSet & chosen) {
-    if (!Document->HasFont()) {
-      ShowNotice(notice::Caption, "%s", NoFontToEdit);
-      return false;
-    }
-    // Glyphs of a large font still coming in are read in first: those not yet read are blank.
-    const tesvirk::GlyphSpan span = Document->Writable();
-    if (span.bits == nullptr) return false;
-    chosen = ChosenGlyphs();
-    const tesvirk::GlyphView view{span.bits, span.count, span.cellWidth, span.cellHeight};
-    tesvirk::Font glyphs;
-    tesvirk::Problem problem =
-        tesvirk::CopyGlyphs(view, span.widths, Document->Origin().codes.unicode, chosen, glyphs);
-    QMimeData* mime = problem ? nullptr : MakeGlyphsMime(glyphs, chosen, problem);
-    if (mime == nullptr) {
+}  // namespace
+
+bool TMainWin::CopyChosen(tesvirk::GlyphSet& chosen) {
+  if (!Document->HasFont()) {
+    ShowNotice(notice::Caption, "%s", NoFontToEdit);
+    return false;
+  }
+  // Glyphs of a large font still coming in are read in first: those not yet read are blank.
+  const tesvirk::GlyphSpan span = Document->Writable();
+  if (span.bits == nullptr) return false;
+  chosen = ChosenGlyphs();
+  const tesvirk::GlyphView view{span.bits, span.count, span.cellWidth, span.cellHeight};
+  tesvirk::Font glyphs;
+  tesvirk::Problem problem =
+      tesvirk::CopyGlyphs(view, span.widths, Document->Origin().codes.unicode, chosen, glyphs);
+  QMimeData* mime = problem ? nullptr : MakeGlyphsMime(glyphs, chosen, problem);
+  if (mime == nullptr) {
+    ShowNotice(notice::Caption, "%s",
+               problem.status == tesvirk::Status::TooLarge
+                   ? "고른 글자가 너무 많아서 복사할 수 없습니다."
+                   : "복사할 글자가 없습니다.");
+    return false;
+  }
+  QGuiApplication::clipboard()->setMimeData(mime);
+  return true;
+}
+
+void TMainWin::Menu_CopyClick(QObject*) {
+  tesvirk::GlyphSet chosen;
+  CopyChosen(chosen);
+}
+
+void TMainWin::Menu_CutClick(QObject*) {
+  tesvirk::GlyphSet chosen;
+  if (!CopyChosen(chosen)) return;
+  const tesvirk::GlyphSpan span = Document->Writable();
+  if (span.bits == nullptr) return;
+  tesvirk::GlyphChange change;
+  if (!tesvirk::ApplyOp(span, chosen, tesvirk::GlyphOp::Clear, change))
+    Document->Push(QStringLiteral("잘라내기"), std::move(change));
+}
+
+void TMainWin::Menu_PasteClick(QObject*) {
+  PasteClipboard(false);
+}
+
+void TMainWin::Menu_PasteOverClick(QObject*) {
+  PasteClipboard(true);
+}
+
+void TMainWin::PasteClipboard(bool over) {
+  if (!Document->HasFont()) {
+    ShowNotice(notice::Caption, "%s", NoFontToEdit);
+    return;
+  }
+  tesvirk::Font pasted;
+  TClipForm form = TClipForm::None;
+  const tesvirk::GlyphView& shown = Document->Glyphs();
+  if (const tesvirk::Problem problem =
+          ReadGlyphsMime(QGuiApplication::clipboard()->mimeData(), shown.cellWidth,
+                         shown.cellHeight, pasted, form)) {
+    ShowNotice(notice::Caption, "%s", PasteProblemText(problem, form).toUtf8().constData());
+    return;
+  }
+  tesvirk::GlyphSpan span = Document->Writable();
+  if (span.bits == nullptr) return;
+  const tesvirk::GlyphSet chosen = ChosenGlyphs();
+  if (chosen.empty()) {
+    ShowNotice(notice::Caption, "%s", "붙여 넣을 자리의 글자를 고르십시오.");
+    return;
+  }
+  const int64_t at = chosen.front().first;
+  const int64_t fitted = std::min(pasted.Count(), span.count - at);
+  const QString name = over ? QStringLiteral("겹쳐 붙이기") : QStringLiteral("붙여넣기");
+
+  // The glyphs' own code points come with them into a font that has a table of them; a
+  // proportional font takes their widths.
+  const tesvirk::Font& codes = Document->Origin().codes;
+  std::vector<tesvirk::Mapping> unicode = codes.unicode;
+  if (!over && form == TClipForm::Own && !pasted.unicode.empty() && !codes.unicode.empty())
+    unicode = tesvirk::PastedCodes(codes.unicode, at, pasted, fitted);
+  std::vector<uint8_t> widths = codes.widths;
+  if (span.widths != nullptr && static_cast<int64_t>(widths.size()) == span.count)
+    widths = tesvirk::PastedWidths(widths, span.cellWidth, at, pasted, fitted, over);
+  const bool codesChange = unicode != codes.unicode || widths != codes.widths;
+
+  QUndoStack* history = Document->History();
+  if (codesChange) {
+    history->beginMacro(name);
+    Document->PushCodes(name, std::move(unicode), std::move(widths), {at, fitted});
+    // The glyphs are now as wide as the pasted ones.
+    span = Document->Writable();
+  }
+  tesvirk::GlyphChange change;
+  tesvirk::PasteReport report;
+  const tesvirk::Problem problem = tesvirk::PasteGlyphs(span, at, pasted, over, change, report);
+  if (!problem) Document->Push(name, std::move(change));
+  if (codesChange) history->endMacro();
+
+  QStringList told;
+  if (report.otherCell) {
+    const bool cropped = pasted.cellWidth > span.cellWidth || pasted.cellHeight > span.cellHeight;
+    told << QStringLiteral("붙여 넣은 글자는 %1×%2 칸이라서 이 글꼴의 %3×%4 칸 왼쪽 위에 맞추어 %5")
+                .arg(pasted.cellWidth)
+                .arg(pasted.cellHeight)
+                .arg(span.cellWidth)
+                .arg(span.cellHeight)
+                .arg(cropped ? QStringLiteral("넣고, 칸을 넘는 부분은 잘랐습니다.")
+                             : QStringLiteral("넣었습니다."));
+  }
+  if (report.left > 0) {
+    told << QStringLiteral("글꼴의 끝을 넘는 글자 %1개는 붙여 넣지 못했습니다.").arg(report.left);
+  }
+  if (!told.isEmpty())
+    ShowNotice(notice::Caption, "%s", told.join(QLatin1Char('\n')).toUtf8().constData());
+}
+
+void TMainWin::Menu_LoadClick(QObject*) {
+  if (Dial_Open->Execute()) OpenFont(Dial_Open->FileName, Dial_Open->FilterIndex);
+  // Either way of loading shows the count of the font held.
+  Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
+  ShowNumbers();
+}
+
+std::optional<tesvirk::RawLayout> TMainWin::AskLayout(const std::string& path,
+                                                      const tesvirk::RawLayout* initial) {
+  Label_Status->clear();
+  int fd = -1;
+  int64_t size = 0;
+  tesvirk::Problem problem = tesvirk::OpenRegularFile(path, fd, size);
+  if (!problem && size == 0) {
+    problem.status = tesvirk::Status::LayoutDoesNotFit;
+    problem.about = tesvirk::Detail::LayoutEmptyFile;
+    problem.file = path;
+  }
+  if (!problem && size > tesvirk::MaxFileBytes) {
+    problem.status = tesvirk::Status::TooLarge;
+    problem.about = tesvirk::Detail::FileSize;
+    problem.file = path;
+  }
+  // Mapped, not read: the dialog looks at a sample and at the glyphs it shows, in any file.
+  uint8_t* bytes = nullptr;
+  if (!problem) {
+    bytes = tesvirk::MapFile(fd, static_cast<size_t>(size));
+    if (bytes == nullptr) problem.status = tesvirk::Status::OutOfMemory;
+  }
+  if (fd >= 0) ::close(fd);
+  if (problem) {
+    TellOpenFailure(problem, path);
+    return std::nullopt;
+  }
+  std::optional<tesvirk::RawLayout> chosen;
+  // Nothing edits the font while its layout is asked, and the dialog keeps its own Alt+arrows.
+  for (QAction* action : glyphCommands_)
+    action->setEnabled(false);
+  {
+    TLayoutDialog dialog(this, path, {bytes, static_cast<size_t>(size)}, Sb_Font->Zoom(), initial);
+    const bool accepted =
+        LayoutResponder ? LayoutResponder(dialog) : dialog.exec() == QDialog::Accepted;
+    if (accepted && dialog.Fits()) chosen = dialog.Layout();
+  }
+  // Left by the user's own choice: said where it stays in view, with no box to close.
+  if (!chosen) {
+    Label_Status->setText(QStringLiteral("%1: 배치를 고르지 않아 열지 않았습니다.")
+                              .arg(QFile::decodeName(path.c_str()).section('/', -1)));
+    Label_Status->adjustSize();
+  }
+  tesvirk::UnmapFile(bytes, static_cast<size_t>(size));
+  UpdateEditCommands();
+  return chosen;
+}
+
+bool TMainWin::OpenLayout(const std::string& path, const tesvirk::RawLayout& layout,
+                          TFontOrigin& origin) {
+  // Only the glyphs are read: a font inside a file of any size takes no more than itself.
+  tesvirk::ByteSource source;
+  tesvirk::Problem problem = tesvirk::OpenByteSource(path, source);
+  tesvirk::RawLayout fitted = layout;
+  tesvirk::Font font;
+  if (!problem) problem = tesvirk::FitLayout(fitted, source.size);
+  if (!problem) problem = tesvirk::ReadRawGlyphs(source, fitted, font);
+  std::error_code error;
+  if (problem.status == tesvirk::Status::ReadFailed &&
+      std::filesystem::file_size(path, error) != source.size && !error)
+    problem.status = tesvirk::Status::FileChanged;
+  if (problem) {
+    problem.file = path;
+    TellOpenFailure(problem, path);
+    return false;
+  }
+  origin.format = tesvirk::Format::Raw;
+  origin.layout = fitted;
+  origin.fileBytes = static_cast<int64_t>(source.size);
+  origin.tailBytes = static_cast<int64_t>(source.size) - fitted.End();
+  goneFont_ = Document->Hold(std::move(font), origin);
+  FontStore.Clear();
+  return true;
+}
+
+bool TMainWin::OpenStandard(const std::string& path, TFontOrigin& origin) {
+  std::vector<uint8_t> bytes;
+  tesvirk::Problem problem = tesvirk::ReadFileBytes(path, bytes);
+  tesvirk::Font font;
+  tesvirk::Format found = tesvirk::Format::Raw;
+  if (!problem) {
+    const tesvirk::Format format = tesvirk::FormatFromName(path).value_or(tesvirk::Format::Raw);
+    found = format == tesvirk::Format::Raw || format == tesvirk::Format::Png
+                ? tesvirk::SniffFormat(bytes)
+                : format;
+    tesvirk::Warnings warnings;
+    if (found == tesvirk::Format::Raw)
+      problem.status = tesvirk::Status::UnknownFormat;
+    else
+      problem = tesvirk::ReadFont(bytes, found, {}, font, warnings);
+  }
+  if (!problem && (font.Count() <= 0 || font.Count() > INT32_MAX / 32))
+    problem.status = font.Count() <= 0 ? tesvirk::Status::EmptyFont : tesvirk::Status::TooLarge;
+  if (problem) {
+    TellOpenFailure(problem, path);
+    return false;
+  }
+  // Told before the store takes the glyphs, as the views hear of them while it does.
+  origin.format = found;
+  origin.layout = tesvirk::RawLayout{};
+  origin.layout.width = font.cellWidth;
+  origin.layout.height = font.cellHeight;
+  origin.layout.count = font.Count();
+  origin.codes.cellWidth = font.cellWidth;
+  origin.codes.cellHeight = font.cellHeight;
+  origin.codes.widths = font.widths;
+  origin.codes.unicode = font.unicode;
+  origin.codes.byCode = font.byCode;
+  if ((font.cellWidth == 8 || font.cellWidth == 16) && font.cellHeight == tesvirk::GlyphRows)
+    return FontStore.Hold(font.bits.data(), static_cast<int32_t>(font.Count()), font.cellWidth / 8);
+  // Other cells are no kind of the store's: the document keeps the glyphs, and every view has
+  // them before the store lets go of its own.
+  goneFont_ = Document->Hold(std::move(font), origin);
+  FontStore.Clear();
+  return true;
+}
+
+bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
+  if (filterIndex == 0) {
+    // Raw by its name, or by its content when the name says nothing.
+    const std::optional<tesvirk::Format> named = tesvirk::FormatFromName(path);
+    // Only a regular file is looked into; anything else is refused by the reader, which
+    // never blocks on a FIFO or a device.
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file(path, error);
+    // Refused before anything is asked of a file that could never open.
+    if (const auto size = regular ? std::filesystem::file_size(path, error) : 0;
+        !error && size > static_cast<uintmax_t>(tesvirk::MaxFileBytes)) {
+      tesvirk::Problem problem;
+      problem.status = tesvirk::Status::TooLarge;
+      problem.about = tesvirk::Detail::FileSize;
       ShowNotice(notice::Caption, "%s",
-                 problem.status == tesvirk::Status::TooLarge
-                     ? "고른 글자가 너무 많아서 복사할 수 없습니다."
-                     : "복사할 글자가 없습니다.");
+                 tesvirk::KoreanNotice(problem, notice::TooLarge, path).c_str());
       return false;
     }
-    QGuiApplication::clipboard()->setMimeData(mime);
-    return true;
-  }
-
-  void TMainWin::Menu_CopyClick(QObject*) {
-    tesvirk::GlyphSet chosen;
-    CopyChosen(chosen);
-  }
-
-  void TMainWin::Menu_CutClick(QObject*) {
-    tesvirk::GlyphSet chosen;
-    if (!CopyChosen(chosen)) return;
-    const tesvirk::GlyphSpan span = Document->Writable();
-    if (span.bits == nullptr) return;
-    tesvirk::GlyphChange change;
-    if (!tesvirk::ApplyOp(span, chosen, tesvirk::GlyphOp::Clear, change))
-      Document->Push(QStringLiteral("잘라내기"), std::move(change));
-  }
-
-  void TMainWin::Menu_PasteClick(QObject*) {
-    PasteClipboard(false);
-  }
-
-  void TMainWin::Menu_PasteOverClick(QObject*) {
-    PasteClipboard(true);
-  }
-
-  void TMainWin::PasteClipboard(bool over) {
-    if (!Document->HasFont()) {
-      ShowNotice(notice::Caption, "%s", NoFontToEdit);
-      return;
+    bool raw = regular && named == tesvirk::Format::Raw;
+    if (regular && !named) {
+      std::vector<uint8_t> head(4096);
+      std::ifstream in(path, std::ios::binary);
+      in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+      head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+      raw = !in.bad() && !head.empty() && tesvirk::SniffFormat(head) == tesvirk::Format::Raw;
     }
-    tesvirk::Font pasted;
-    TClipForm form = TClipForm::None;
-    const tesvirk::GlyphView& shown = Document->Glyphs();
-    if (const tesvirk::Problem problem =
-            ReadGlyphsMime(QGuiApplication::clipboard()->mimeData(), shown.cellWidth,
-                           shown.cellHeight, pasted, form)) {
-      ShowNotice(notice::Caption, "%s", PasteProblemText(problem, form).toUtf8().constData());
-      return;
+    if (raw) {
+      // What a file holds is not asked when it cannot be read: the load below tells why.
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+      filterIndex = fd < 0 ? 1 : OtherLayoutEntry;
     }
-    tesvirk::GlyphSpan span = Document->Writable();
-    if (span.bits == nullptr) return;
-    const tesvirk::GlyphSet chosen = ChosenGlyphs();
-    if (chosen.empty()) {
-      ShowNotice(notice::Caption, "%s", "붙여 넣을 자리의 글자를 고르십시오.");
-      return;
-    }
-    const int64_t at = chosen.front().first;
-    const int64_t fitted = std::min(pasted.Count(), span.count - at);
-    const QString name = over ? QStringLiteral("겹쳐 붙이기") : QStringLiteral("붙여넣기");
-
-    // The glyphs' own code points come with them into a font that has a table of them; a
-    // proportional font takes their widths.
-    const tesvirk::Font& codes = Document->Origin().codes;
-    std::vector<tesvirk::Mapping> unicode = codes.unicode;
-    if (!over && form == TClipForm::Own && !pasted.unicode.empty() && !codes.unicode.empty())
-      unicode = tesvirk::PastedCodes(codes.unicode, at, pasted, fitted);
-    std::vector<uint8_t> widths = codes.widths;
-    if (span.widths != nullptr && static_cast<int64_t>(widths.size()) == span.count)
-      widths = tesvirk::PastedWidths(widths, span.cellWidth, at, pasted, fitted, over);
-    const bool codesChange = unicode != codes.unicode || widths != codes.widths;
-
-    QUndoStack* history = Document->History();
-    if (codesChange) {
-      history->beginMacro(name);
-      Document->PushCodes(name, std::move(unicode), std::move(widths), {at, fitted});
-      // The glyphs are now as wide as the pasted ones.
-      span = Document->Writable();
-    }
-    tesvirk::GlyphChange change;
-    tesvirk::PasteReport report;
-    const tesvirk::Problem problem = tesvirk::PasteGlyphs(span, at, pasted, over, change, report);
-    if (!problem) Document->Push(name, std::move(change));
-    if (codesChange) history->endMacro();
-
-    QStringList told;
-    if (report.otherCell) {
-      const bool cropped = pasted.cellWidth > span.cellWidth || pasted.cellHeight > span.cellHeight;
-      told << QStringLiteral(
-                  "붙여 넣은 글자는 %1×%2 칸이라서 이 글꼴의 %3×%4 칸 왼쪽 위에 맞추어 %5")
-                  .arg(pasted.cellWidth)
-                  .arg(pasted.cellHeight)
-                  .arg(span.cellWidth)
-                  .arg(span.cellHeight)
-                  .arg(cropped ? QStringLiteral("넣고, 칸을 넘는 부분은 잘랐습니다.")
-                               : QStringLiteral("넣었습니다."));
-    }
-    if (report.left > 0) {
-      told << QStringLiteral("글꼴의 끝을 넘는 글자 %1개는 붙여 넣지 못했습니다.").arg(report.left);
-    }
-    if (!told.isEmpty())
-      ShowNotice(notice::Caption, "%s", told.join(QLatin1Char('\n')).toUtf8().constData());
   }
+  std::optional<tesvirk::RawLayout> layout;
+  if (filterIndex == OtherLayoutEntry) {
+    layout = AskLayout(path, nullptr);
+    if (!layout) return false;
+  }
+  return OpenAs(path, filterIndex, layout);
+}
 
-  void TMainWin::Menu_LoadClick(QObject*) {
-    if (Dial_Open->Execute()) OpenFont(Dial_Open->FileName, Dial_Open->FilterIndex);
-    // Either way of loading shows the count of the font held.
+bool TMainWin::OpenAs(const std::string& path, int filterIndex,
+                      const std::optional<tesvirk::RawLayout>& layout, bool askFirst) {
+  if (askFirst && !MayLetChangesGo()) return false;
+  // The design's two kinds, whole and alone in their file, go to the store, which shows a
+  // large file at once and reads it in steps.
+  if (layout) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    const tesvirk::RawLayout& l = *layout;
+    if (!error && l.IsPlain() && l.offset == 0 && l.height == tesvirk::GlyphRows &&
+        (l.width == 8 || l.width == 16) && l.count == static_cast<int64_t>(size / l.GlyphBytes()))
+      filterIndex = l.width / 8;
+  }
+  // A font still coming in is dropped for the new one; the one to go back to stays.
+  const bool wasReading = StillReading();
+  TFontOrigin held = Document->Origin();
+  const uint64_t shown = Document->Generation();
+  const bool raw = filterIndex == 1 || filterIndex == 2;
+  incoming_ = TFontOrigin::Of(path, tesvirk::Format::Raw, tesvirk::RawLayout::OfKind(filterIndex));
+  const bool other = !raw && layout && filterIndex == OtherLayoutEntry;
+  // Glyphs from a large part of a file are shown before they are all read, in any layout.
+  bool large = false;
+  if (other) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    tesvirk::RawLayout fitted = *layout;
+    large = !error && !tesvirk::FitLayout(fitted, size) &&
+            fitted.End() - fitted.offset >= static_cast<int64_t>(TFontStore::MapAtBytes);
+  }
+  // Should the new font be a large one whose read fails, this one comes back with its steps.
+  Document->SetHistoryAsideAtNextFont(!wasReading);
+  bool loaded = false;
+  {
+    BusyCursor busy;
+    opening_ = true;
+    loaded = raw     ? FontStore.Load(path.c_str(), filterIndex)
+             : large ? OpenLarge(path, *layout, incoming_)
+             : other ? OpenLayout(path, *layout, incoming_)
+                     : OpenStandard(path, incoming_);
+    // The store tells the views of a new font only when it gives up one it held.
+    if (loaded && Document->Generation() == shown) ShowHeldFont(incoming_);
+    opening_ = false;
+  }
+  incoming_ = {};
+  tesvirk::Font gone = std::exchange(goneFont_, {});
+  Document->SetHistoryAsideAtNextFont(false);
+  // Let go of only here, once every view shows the new font.
+  std::unique_ptr<tesvirk::RawLayoutReader> goneReader = std::move(goneReader_);
+  if (!loaded) {
+    if (!wasReading) Document->BringHistoryBack();
+    return false;
+  }
+  if (reading_ && !ShowsReader()) goneReader = std::move(reading_);
+
+  if (!wasReading) {
+    formerSource_ = std::move(held);
+    formerFont_ = std::move(gone);
+    formerReader_ = std::move(goneReader);
+  }
+  if (StillReading()) {
+    Timer_Read->start();
+  } else {
+    formerSource_ = {};
+    formerFont_ = {};
+    formerReader_.reset();
+    Document->DropHistoryAside();
+  }
+  return true;
+}
+
+void TMainWin::ShowFontDetails() {
+  // The preview shows a glyph at 1x, scaled down when it would not fit the information bar.
+  constexpr int RoomDown = 37;
+  constexpr int RoomAcross = 34;
+  const tesvirk::GlyphView& glyphs = Document->Glyphs();
+  const double scale =
+      std::min({1.0, double(RoomDown) / glyphs.cellHeight, double(RoomAcross) / glyphs.cellWidth});
+  const int width = std::max(1, static_cast<int>(glyphs.cellWidth * scale));
+  const int height = std::max(1, static_cast<int>(glyphs.cellHeight * scale));
+  if (height != Image_Char->Height()) Image_Char->EmptyPicture();
+  Image_Char->SetWidth(width);
+  Image_Char->SetHeight(height);
+  Image_Char->resize(width, height);
+  Panel_Char->setGeometry(8, height <= 16 ? 12 : (Panel_Info->height() - height - 2) / 2, width + 2,
+                          height + 2);
+  const int64_t tail = Document->Origin().tailBytes;
+  Label_Tail->setText(tail == 0
+                          ? QString()
+                          : QStringLiteral("끝의 %1바이트는 글꼴이 아니어서 뺐습니다.").arg(tail));
+  Label_Tail->adjustSize();
+}
+
+namespace {
+// About 10 ms of copying a step: the rest of a 200 MiB font comes in within a second or two
+// while the window goes on answering.
+constexpr size_t StepBytes = size_t{2} << 20;
+}  // namespace
+
+bool TMainWin::ShowsReader() const {
+  return reading_ != nullptr && Document->Glyphs().bits == reading_->Glyphs().bits &&
+         Document->HasFont();
+}
+
+bool TMainWin::StillReading() const {
+  return FontStore.IsReading() || (reading_ != nullptr && !reading_->Done());
+}
+
+bool TMainWin::OpenLarge(const std::string& path, const tesvirk::RawLayout& layout,
+                         TFontOrigin& origin) {
+  auto reader = std::make_unique<tesvirk::RawLayoutReader>();
+  tesvirk::Problem problem = reader->Open(path, layout);
+  // Before the first screen only the glyphs it shows are read: the view starts at the top.
+  const int64_t rows =
+      Sb_Font->viewport()->height() / (int64_t{layout.height} * Sb_Font->Zoom()) + 2;
+  const auto first = static_cast<size_t>(rows * SheetColumns * layout.Stride());
+  if (!problem) problem = reader->ReadOn(std::clamp(first, size_t{64} << 10, StepBytes));
+  if (problem) {
+    TellOpenFailure(problem, path);
+    return false;
+  }
+  origin.format = tesvirk::Format::Raw;
+  origin.layout = reader->Layout();
+  origin.fileBytes = reader->FileBytes();
+  origin.tailBytes = reader->FileBytes() - reader->Layout().End();
+  goneReader_ = std::exchange(reading_, std::move(reader));
+  goneFont_ = Document->Replace(reading_->Glyphs(), origin);
+  // A large font of the store's still coming in gives way; the font to go back to stays.
+  FontStore.DropReading();
+  return true;
+}
+
+bool TMainWin::ReadLayoutOn(bool all) {
+  const int64_t first = reading_->ReadCount();
+  const tesvirk::Problem problem = all ? reading_->ReadAll() : reading_->ReadOn(StepBytes);
+  if (problem) {
+    Timer_Read->stop();
+    // The font before is shown before the failed one's memory goes and before the notice,
+    // under which the window may be drawn again.
+    std::unique_ptr<tesvirk::RawLayoutReader> failed = std::move(reading_);
+    ShowFormerFont();
+    failed.reset();
+    ShowNotice(notice::Caption, "%s",
+               tesvirk::KoreanNotice(problem, notice::NotReadToEnd, problem.file).c_str());
+    return false;
+  }
+  Document->TellChanged(first, reading_->ReadCount() - first);
+  if (reading_->Done()) {
+    // Wholly read: the font to go back to is needed no more.
+    FontStore.Clear();
+    formerSource_ = {};
+    formerFont_ = {};
+    formerReader_.reset();
+    Document->DropHistoryAside();
+  }
+  return true;
+}
+
+void TMainWin::Timer_ReadTimer(QObject*) {
+  // Stopped while the step runs: a failure's notice box must not run steps beneath it.
+  Timer_Read->stop();
+  if (reading_ != nullptr && !reading_->Done()) {
+    if (ReadLayoutOn(false) && !reading_->Done()) Timer_Read->start();
+    return;
+  }
+  if (!FontStore.IsReading()) return;
+  // A failed read has shown the font before already, through the store's watcher.
+  if (FontStore.ReadOn(StepBytes) && FontStore.IsReading()) {
+    Timer_Read->start();
+  } else if (!FontStore.IsReading()) {
+    formerFont_ = {};
+    Document->DropHistoryAside();
+  }
+}
+
+bool TMainWin::ReadFontIn() {
+  Timer_Read->stop();
+  if (reading_ != nullptr && !reading_->Done()) {
+    BusyCursor busy;
+    return ReadLayoutOn(true);
+  }
+  if (!FontStore.IsReading()) return true;
+  BusyCursor busy;
+  const bool read = FontStore.ReadAll();
+  formerFont_ = {};
+  if (read) Document->DropHistoryAside();
+  return read;
+}
+
+void TMainWin::ShowFormerFont() {
+  if (formerReader_ != nullptr) {
+    std::unique_ptr<tesvirk::RawLayoutReader> gone =
+        std::exchange(reading_, std::move(formerReader_));
+    Document->Replace(reading_->Glyphs(), std::exchange(formerSource_, {}));
+  } else if (!FontStore.IsLoaded() && !formerFont_.bits.empty())
+    Document->Hold(std::exchange(formerFont_, {}), std::exchange(formerSource_, {}));
+  else
+    ShowHeldFont(std::exchange(formerSource_, {}));
+  formerFont_ = {};
+  Document->BringHistoryBack();
+}
+
+void TMainWin::OpenNamed(const std::vector<std::string>& paths) {
+  if (paths.empty()) {
+    ShowNotice(notice::Caption, "%s", "파일만 열 수 있습니다.");
+    return;
+  }
+  if (OpenFont(paths.front(), 0)) {
     Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
     ShowNumbers();
   }
+  if (paths.size() > 1)
+    ShowNotice(notice::Caption, "여러 파일 가운데 첫 파일만 열었습니다: %s",
+               QFile::decodeName(paths.front().c_str()).section('/', -1).toUtf8().constData());
+}
 
-  std::optional<tesvirk::RawLayout> TMainWin::AskLayout(const std::string& path,
-                                                        const tesvirk::RawLayout* initial) {
-    Label_Status->clear();
-    int fd = -1;
-    int64_t size = 0;
-    tesvirk::Problem problem = tesvirk::OpenRegularFile(path, fd, size);
-    if (!problem && size == 0) {
-      problem.status = tesvirk::Status::LayoutDoesNotFit;
-      problem.about = tesvirk::Detail::LayoutEmptyFile;
-      problem.file = path;
-    }
-    if (!problem && size > tesvirk::MaxFileBytes) {
-      problem.status = tesvirk::Status::TooLarge;
-      problem.about = tesvirk::Detail::FileSize;
-      problem.file = path;
-    }
-    // Mapped, not read: the dialog looks at a sample and at the glyphs it shows, in any file.
-    uint8_t* bytes = nullptr;
-    if (!problem) {
-      bytes = tesvirk::MapFile(fd, static_cast<size_t>(size));
-      if (bytes == nullptr) problem.status = tesvirk::Status::OutOfMemory;
-    }
-    if (fd >= 0) ::close(fd);
-    if (problem) {
-      TellOpenFailure(problem, path);
-      return std::nullopt;
-    }
-    std::optional<tesvirk::RawLayout> chosen;
-    // Nothing edits the font while its layout is asked, and the dialog keeps its own Alt+arrows.
-    for (QAction* action : glyphCommands_)
-      action->setEnabled(false);
-    {
-      TLayoutDialog dialog(this, path, {bytes, static_cast<size_t>(size)}, Sb_Font->Zoom(),
-                           initial);
-      const bool accepted =
-          LayoutResponder ? LayoutResponder(dialog) : dialog.exec() == QDialog::Accepted;
-      if (accepted && dialog.Fits()) chosen = dialog.Layout();
-    }
-    // Left by the user's own choice: said where it stays in view, with no box to close.
-    if (!chosen) {
-      Label_Status->setText(QStringLiteral("%1: 배치를 고르지 않아 열지 않았습니다.")
-                                .arg(QFile::decodeName(path.c_str()).section('/', -1)));
-      Label_Status->adjustSize();
-    }
-    tesvirk::UnmapFile(bytes, static_cast<size_t>(size));
-    UpdateEditCommands();
-    return chosen;
+void TMainWin::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainWin::dropEvent(QDropEvent* event) {
+  // Only local files open; anything else dropped alone gets a notice.
+  std::vector<std::string> paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths.push_back(NativeFileName(url.toLocalFile()));
+  event->acceptProposedAction();
+  // The drag is still under way here; open once it has ended.
+  QTimer::singleShot(0, this, [this, paths] { Shielded([&] { OpenNamed(paths); }); });
+}
+
+void TMainWin::Btn_LoadClick(QObject*) {
+  Menu_LoadClick(nullptr);
+}
+
+void TMainWin::Menu_SaveClick(QObject*) {
+  SaveFont();
+}
+
+bool TMainWin::SaveFont() {
+  if (!Document->HasFont()) {
+    ShowNotice(notice::Caption, "%s", notice::NothingToSave);
+    return false;
   }
-
-  bool TMainWin::OpenLayout(const std::string& path, const tesvirk::RawLayout& layout,
-                            TFontOrigin& origin) {
-    // Only the glyphs are read: a font inside a file of any size takes no more than itself.
-    tesvirk::ByteSource source;
-    tesvirk::Problem problem = tesvirk::OpenByteSource(path, source);
-    tesvirk::RawLayout fitted = layout;
-    tesvirk::Font font;
-    if (!problem) problem = tesvirk::FitLayout(fitted, source.size);
-    if (!problem) problem = tesvirk::ReadRawGlyphs(source, fitted, font);
-    std::error_code error;
-    if (problem.status == tesvirk::Status::ReadFailed &&
-        std::filesystem::file_size(path, error) != source.size && !error)
-      problem.status = tesvirk::Status::FileChanged;
-    if (problem) {
-      problem.file = path;
-      TellOpenFailure(problem, path);
-      return false;
-    }
-    origin.format = tesvirk::Format::Raw;
-    origin.layout = fitted;
-    origin.fileBytes = static_cast<int64_t>(source.size);
-    origin.tailBytes = static_cast<int64_t>(source.size) - fitted.End();
-    goneFont_ = Document->Hold(std::move(font), origin);
-    FontStore.Clear();
-    return true;
-  }
-
-  bool TMainWin::OpenStandard(const std::string& path, TFontOrigin& origin) {
-    std::vector<uint8_t> bytes;
-    tesvirk::Problem problem = tesvirk::ReadFileBytes(path, bytes);
-    tesvirk::Font font;
-    tesvirk::Format found = tesvirk::Format::Raw;
-    if (!problem) {
-      const tesvirk::Format format = tesvirk::FormatFromName(path).value_or(tesvirk::Format::Raw);
-      found = format == tesvirk::Format::Raw || format == tesvirk::Format::Png
-                  ? tesvirk::SniffFormat(bytes)
-                  : format;
-      tesvirk::Warnings warnings;
-      if (found == tesvirk::Format::Raw)
-        problem.status = tesvirk::Status::UnknownFormat;
-      else
-        problem = tesvirk::ReadFont(bytes, found, {}, font, warnings);
-    }
-    if (!problem && (font.Count() <= 0 || font.Count() > INT32_MAX / 32))
-      problem.status = font.Count() <= 0 ? tesvirk::Status::EmptyFont : tesvirk::Status::TooLarge;
-    if (problem) {
-      TellOpenFailure(problem, path);
-      return false;
-    }
-    // Told before the store takes the glyphs, as the views hear of them while it does.
-    origin.format = found;
-    origin.layout = tesvirk::RawLayout{};
-    origin.layout.width = font.cellWidth;
-    origin.layout.height = font.cellHeight;
-    origin.layout.count = font.Count();
-    origin.codes.cellWidth = font.cellWidth;
-    origin.codes.cellHeight = font.cellHeight;
-    origin.codes.widths = font.widths;
-    origin.codes.unicode = font.unicode;
-    origin.codes.byCode = font.byCode;
-    if ((font.cellWidth == 8 || font.cellWidth == 16) && font.cellHeight == tesvirk::GlyphRows)
-      return FontStore.Hold(font.bits.data(), static_cast<int32_t>(font.Count()),
-                            font.cellWidth / 8);
-    // Other cells are no kind of the store's: the document keeps the glyphs, and every view has
-    // them before the store lets go of its own.
-    goneFont_ = Document->Hold(std::move(font), origin);
-    FontStore.Clear();
-    return true;
-  }
-
-  bool TMainWin::OpenFont(const std::string& path, int filterIndex) {
-    if (filterIndex == 0) {
-      // Raw by its name, or by its content when the name says nothing.
-      const std::optional<tesvirk::Format> named = tesvirk::FormatFromName(path);
-      // Only a regular file is looked into; anything else is refused by the reader, which
-      // never blocks on a FIFO or a device.
-      std::error_code error;
-      const bool regular = std::filesystem::is_regular_file(path, error);
-      // Refused before anything is asked of a file that could never open.
-      if (const auto size = regular ? std::filesystem::file_size(path, error) : 0;
-          !error && size > static_cast<uintmax_t>(tesvirk::MaxFileBytes)) {
-        tesvirk::Problem problem;
-        problem.status = tesvirk::Status::TooLarge;
-        problem.about = tesvirk::Detail::FileSize;
-        ShowNotice(notice::Caption, "%s",
-                   tesvirk::KoreanNotice(problem, notice::TooLarge, path).c_str());
-        return false;
-      }
-      bool raw = regular && named == tesvirk::Format::Raw;
-      if (regular && !named) {
-        std::vector<uint8_t> head(4096);
-        std::ifstream in(path, std::ios::binary);
-        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-        raw = !in.bad() && !head.empty() && tesvirk::SniffFormat(head) == tesvirk::Format::Raw;
-      }
-      if (raw) {
-        // What a file holds is not asked when it cannot be read: the load below tells why.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) ::close(fd);
-        filterIndex = fd < 0 ? 1 : OtherLayoutEntry;
-      }
-    }
-    std::optional<tesvirk::RawLayout> layout;
-    if (filterIndex == OtherLayoutEntry) {
-      layout = AskLayout(path, nullptr);
-      if (!layout) return false;
-    }
-    return OpenAs(path, filterIndex, layout);
-  }
-
-  bool TMainWin::OpenAs(const std::string& path, int filterIndex,
-                        const std::optional<tesvirk::RawLayout>& layout, bool askFirst) {
-    if (askFirst && !MayLetChangesGo()) return false;
-    // The design's two kinds, whole and alone in their file, go to the store, which shows a
-    // large file at once and reads it in steps.
-    if (layout) {
-      std::error_code error;
-      const auto size = std::filesystem::file_size(path, error);
-      const tesvirk::RawLayout& l = *layout;
-      if (!error && l.IsPlain() && l.offset == 0 && l.height == tesvirk::GlyphRows &&
-          (l.width == 8 || l.width == 16) && l.count == static_cast<int64_t>(size / l.GlyphBytes()))
-        filterIndex = l.width / 8;
-    }
-    // A font still coming in is dropped for the new one; the one to go back to stays.
-    const bool wasReading = StillReading();
-    TFontOrigin held = Document->Origin();
-    const uint64_t shown = Document->Generation();
-    const bool raw = filterIndex == 1 || filterIndex == 2;
-    incoming_ =
-        TFontOrigin::Of(path, tesvirk::Format::Raw, tesvirk::RawLayout::OfKind(filterIndex));
-    const bool other = !raw && layout && filterIndex == OtherLayoutEntry;
-    // Glyphs from a large part of a file are shown before they are all read, in any layout.
-    bool large = false;
-    if (other) {
-      std::error_code error;
-      const auto size = std::filesystem::file_size(path, error);
-      tesvirk::RawLayout fitted = *layout;
-      large = !error && !tesvirk::FitLayout(fitted, size) &&
-              fitted.End() - fitted.offset >= static_cast<int64_t>(TFontStore::MapAtBytes);
-    }
-    // Should the new font be a large one whose read fails, this one comes back with its steps.
-    Document->SetHistoryAsideAtNextFont(!wasReading);
-    bool loaded = false;
-    {
-      BusyCursor busy;
-      opening_ = true;
-      loaded = raw     ? FontStore.Load(path.c_str(), filterIndex)
-               : large ? OpenLarge(path, *layout, incoming_)
-               : other ? OpenLayout(path, *layout, incoming_)
-                       : OpenStandard(path, incoming_);
-      // The store tells the views of a new font only when it gives up one it held.
-      if (loaded && Document->Generation() == shown) ShowHeldFont(incoming_);
-      opening_ = false;
-    }
-    incoming_ = {};
-    tesvirk::Font gone = std::exchange(goneFont_, {});
-    Document->SetHistoryAsideAtNextFont(false);
-    // Let go of only here, once every view shows the new font.
-    std::unique_ptr<tesvirk::RawLayoutReader> goneReader = std::move(goneReader_);
-    if (!loaded) {
-      if (!wasReading) Document->BringHistoryBack();
-      return false;
-    }
-    if (reading_ && !ShowsReader()) goneReader = std::move(reading_);
-
-    if (!wasReading) {
-      formerSource_ = std::move(held);
-      formerFont_ = std::move(gone);
-      formerReader_ = std::move(goneReader);
-    }
-    if (StillReading()) {
-      Timer_Read->start();
-    } else {
-      formerSource_ = {};
-      formerFont_ = {};
-      formerReader_.reset();
-      Document->DropHistoryAside();
-    }
-    return true;
-  }
-
-  void TMainWin::ShowFontDetails() {
-    // The preview shows a glyph at 1x, scaled down when it would not fit the information bar.
-    constexpr int RoomDown = 37;
-    constexpr int RoomAcross = 34;
-    const tesvirk::GlyphView& glyphs = Document->Glyphs();
-    const double scale = std::min(
-        {1.0, double(RoomDown) / glyphs.cellHeight, double(RoomAcross) / glyphs.cellWidth});
-    const int width = std::max(1, static_cast<int>(glyphs.cellWidth * scale));
-    const int height = std::max(1, static_cast<int>(glyphs.cellHeight * scale));
-    if (height != Image_Char->Height()) Image_Char->EmptyPicture();
-    Image_Char->SetWidth(width);
-    Image_Char->SetHeight(height);
-    Image_Char->resize(width, height);
-    Panel_Char->setGeometry(8, height <= 16 ? 12 : (Panel_Info->height() - height - 2) / 2,
-                            width + 2, height + 2);
-    const int64_t tail = Document->Origin().tailBytes;
-    Label_Tail->setText(
-        tail == 0 ? QString()
-                  : QStringLiteral("끝의 %1바이트는 글꼴이 아니어서 뺐습니다.").arg(tail));
-    Label_Tail->adjustSize();
-  }
-
-  namespace {
-  // About 10 ms of copying a step: the rest of a 200 MiB font comes in within a second or two
-  // while the window goes on answering.
-  constexpr size_t StepBytes = size_t{2} << 20;
-  }  // namespace
-
-  bool TMainWin::ShowsReader() const {
-    return reading_ != nullptr && Document->Glyphs().bits == reading_->Glyphs().bits &&
-           Document->HasFont();
-  }
-
-  bool TMainWin::StillReading() const {
-    return FontStore.IsReading() || (reading_ != nullptr && !reading_->Done());
-  }
-
-  bool TMainWin::OpenLarge(const std::string& path, const tesvirk::RawLayout& layout,
-                           TFontOrigin& origin) {
-    auto reader = std::make_unique<tesvirk::RawLayoutReader>();
-    tesvirk::Problem problem = reader->Open(path, layout);
-    // Before the first screen only the glyphs it shows are read: the view starts at the top.
-    const int64_t rows =
-        Sb_Font->viewport()->height() / (int64_t{layout.height} * Sb_Font->Zoom()) + 2;
-    const auto first = static_cast<size_t>(rows * SheetColumns * layout.Stride());
-    if (!problem) problem = reader->ReadOn(std::clamp(first, size_t{64} << 10, StepBytes));
-    if (problem) {
-      TellOpenFailure(problem, path);
-      return false;
-    }
-    origin.format = tesvirk::Format::Raw;
-    origin.layout = reader->Layout();
-    origin.fileBytes = reader->FileBytes();
-    origin.tailBytes = reader->FileBytes() - reader->Layout().End();
-    goneReader_ = std::exchange(reading_, std::move(reader));
-    goneFont_ = Document->Replace(reading_->Glyphs(), origin);
-    // A large font of the store's still coming in gives way; the font to go back to stays.
-    FontStore.DropReading();
-    return true;
-  }
-
-  bool TMainWin::ReadLayoutOn(bool all) {
-    const int64_t first = reading_->ReadCount();
-    const tesvirk::Problem problem = all ? reading_->ReadAll() : reading_->ReadOn(StepBytes);
-    if (problem) {
-      Timer_Read->stop();
-      // The font before is shown before the failed one's memory goes and before the notice,
-      // under which the window may be drawn again.
-      std::unique_ptr<tesvirk::RawLayoutReader> failed = std::move(reading_);
-      ShowFormerFont();
-      failed.reset();
-      ShowNotice(notice::Caption, "%s",
-                 tesvirk::KoreanNotice(problem, notice::NotReadToEnd, problem.file).c_str());
-      return false;
-    }
-    Document->TellChanged(first, reading_->ReadCount() - first);
-    if (reading_->Done()) {
-      // Wholly read: the font to go back to is needed no more.
-      FontStore.Clear();
-      formerSource_ = {};
-      formerFont_ = {};
-      formerReader_.reset();
-      Document->DropHistoryAside();
-    }
-    return true;
-  }
-
-  void TMainWin::Timer_ReadTimer(QObject*) {
-    // Stopped while the step runs: a failure's notice box must not run steps beneath it.
-    Timer_Read->stop();
-    if (reading_ != nullptr && !reading_->Done()) {
-      if (ReadLayoutOn(false) && !reading_->Done()) Timer_Read->start();
-      return;
-    }
-    if (!FontStore.IsReading()) return;
-    // A failed read has shown the font before already, through the store's watcher.
-    if (FontStore.ReadOn(StepBytes) && FontStore.IsReading()) {
-      Timer_Read->start();
-    } else if (!FontStore.IsReading()) {
-      formerFont_ = {};
-      Document->DropHistoryAside();
-    }
-  }
-
-  bool TMainWin::ReadFontIn() {
-    Timer_Read->stop();
-    if (reading_ != nullptr && !reading_->Done()) {
-      BusyCursor busy;
-      return ReadLayoutOn(true);
-    }
-    if (!FontStore.IsReading()) return true;
-    BusyCursor busy;
-    const bool read = FontStore.ReadAll();
-    formerFont_ = {};
-    if (read) Document->DropHistoryAside();
-    return read;
-  }
-
-  void TMainWin::ShowFormerFont() {
-    if (formerReader_ != nullptr) {
-      std::unique_ptr<tesvirk::RawLayoutReader> gone =
-          std::exchange(reading_, std::move(formerReader_));
-      Document->Replace(reading_->Glyphs(), std::exchange(formerSource_, {}));
-    } else if (!FontStore.IsLoaded() && !formerFont_.bits.empty())
-      Document->Hold(std::exchange(formerFont_, {}), std::exchange(formerSource_, {}));
-    else
-      ShowHeldFont(std::exchange(formerSource_, {}));
-    formerFont_ = {};
-    Document->BringHistoryBack();
-  }
-
-  void TMainWin::OpenNamed(const std::vector<std::string>& paths) {
-    if (paths.empty()) {
-      ShowNotice(notice::Caption, "%s", "파일만 열 수 있습니다.");
-      return;
-    }
-    if (OpenFont(paths.front(), 0)) {
-      Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
-      ShowNumbers();
-    }
-    if (paths.size() > 1)
-      ShowNotice(notice::Caption, "여러 파일 가운데 첫 파일만 열었습니다: %s",
-                 QFile::decodeName(paths.front().c_str()).section('/', -1).toUtf8().constData());
-  }
-
-  void TMainWin::dragEnterEvent(QDragEnterEvent * event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-  }
-
-  void TMainWin::dropEvent(QDropEvent * event) {
-    // Only local files open; anything else dropped alone gets a notice.
-    std::vector<std::string> paths;
-    for (const QUrl& url : event->mimeData()->urls())
-      if (url.isLocalFile()) paths.push_back(NativeFileName(url.toLocalFile()));
-    event->acceptProposedAction();
-    // The drag is still under way here; open once it has ended.
-    QTimer::singleShot(0, this, [this, paths] { Shielded([&] { OpenNamed(paths); }); });
-  }
-
-  void TMainWin::Btn_LoadClick(QObject*) {
-    Menu_LoadClick(nullptr);
-  }
-
-  void TMainWin::Menu_SaveClick(QObject*) {
-    SaveFont();
-  }
-
-  bool TMainWin::SaveFont() {
-    if (!Document->HasFont()) {
-      ShowNotice(notice::Caption, "%s", notice::NothingToSave);
-      return false;
-    }
-    if (!ReadFontIn()) return false;
-    // The font's own file is offered, so that Return saves over it; a new font has none yet.
-    Dial_Save->FileName = Document->Origin().file;
-    if (!Dial_Save->Execute()) return false;
-    const std::string path = Dial_Save->FileName;
-    const TFontOrigin& origin = Document->Origin();
-    // A name ending in a format's extension gets that format; a name that names none, the form
-    // the font came in. PSF1 is read but written as PSF2.
-    const std::optional<tesvirk::Format> named = tesvirk::FormatFromName(path);
-    tesvirk::Format format = named.value_or(origin.format);
-    if (format == tesvirk::Format::Psf1) format = tesvirk::Format::Psf2;
-    if (format == tesvirk::Format::Png) return WriteAs(path, format, 1);
-    bool saved = false;
-    if (format != tesvirk::Format::Raw) {
-      saved = WriteAs(path, format, 1);
-      if (saved) {
-        tesvirk::RawLayout cell;
-        cell.width = Document->Glyphs().cellWidth;
-        cell.height = Document->Glyphs().cellHeight;
-        cell.count = Document->Glyphs().count;
-        Document->KeepOrigin(TFontOrigin::Of(path, format, cell), 0);
-      }
-    } else if (origin.IsRaw() && !origin.file.empty() &&
-               (path == origin.file || SameFile(path, origin.file))) {
-      // Over the raw file it came from, the font takes the place of its glyph bits only.
-      saved = SaveInPlace(path);
-    } else {
-      saved = SaveRawAs(path);
-    }
+  if (!ReadFontIn()) return false;
+  // The font's own file is offered, so that Return saves over it; a new font has none yet.
+  Dial_Save->FileName = Document->Origin().file;
+  if (!Dial_Save->Execute()) return false;
+  const std::string path = Dial_Save->FileName;
+  const TFontOrigin& origin = Document->Origin();
+  // A name ending in a format's extension gets that format; a name that names none, the form
+  // the font came in. PSF1 is read but written as PSF2.
+  const std::optional<tesvirk::Format> named = tesvirk::FormatFromName(path);
+  tesvirk::Format format = named.value_or(origin.format);
+  if (format == tesvirk::Format::Psf1) format = tesvirk::Format::Psf2;
+  if (format == tesvirk::Format::Png) return WriteAs(path, format, 1);
+  bool saved = false;
+  if (format != tesvirk::Format::Raw) {
+    saved = WriteAs(path, format, 1);
     if (saved) {
-      Document->MarkSaved();
-      // The file may be another one now, in another format or layout, without the tail it had.
-      ShowFontDetails();
-      ShowNumbers();
+      tesvirk::RawLayout cell;
+      cell.width = Document->Glyphs().cellWidth;
+      cell.height = Document->Glyphs().cellHeight;
+      cell.count = Document->Glyphs().count;
+      Document->KeepOrigin(TFontOrigin::Of(path, format, cell), 0);
     }
-    return saved;
+  } else if (origin.IsRaw() && !origin.file.empty() &&
+             (path == origin.file || SameFile(path, origin.file))) {
+    // Over the raw file it came from, the font takes the place of its glyph bits only.
+    saved = SaveInPlace(path);
+  } else {
+    saved = SaveRawAs(path);
   }
-
-  bool TMainWin::SaveRawAs(const std::string& path) {
-    // A new file holds just the glyphs, in the layout they were read in (from a standard format,
-    // or made here: as they are held).
-    const TFontOrigin& origin = Document->Origin();
-    const tesvirk::GlyphView& glyphs = Document->Glyphs();
-    tesvirk::RawLayout layout;
-    if (origin.IsRaw()) {
-      layout = origin.layout;
-      layout.offset = 0;
-    }
-    layout.width = glyphs.cellWidth;
-    layout.height = glyphs.cellHeight;
-    layout.count = glyphs.count;
-    BusyCursor busy;
-    if (!Document->OwnsFont() && !ShowsReader()) {
-      if (!FontStore.Save(path.c_str())) return false;
-    } else {
-      tesvirk::Problem problem;
-      if (!layout.IsPlain()) {
-        std::vector<uint8_t> bytes;
-        problem = tesvirk::WriteRawLayout(HeldFont(), layout, {}, bytes);
-        if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
-      } else {
-        problem = tesvirk::ReplaceFile(
-            path, {glyphs.bits, static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes()});
-      }
-      if (problem) {
-        TellWriteProblem(problem, path);
-        return false;
-      }
-    }
-    // The file is the font's now: a later save goes over it in place.
-    Document->KeepOrigin(TFontOrigin::Of(path, tesvirk::Format::Raw, layout), 0);
-    return true;
+  if (saved) {
+    Document->MarkSaved();
+    // The file may be another one now, in another format or layout, without the tail it had.
+    ShowFontDetails();
+    ShowNumbers();
   }
+  return saved;
+}
 
-  tesvirk::Font TMainWin::HeldFont() const {
-    const tesvirk::GlyphView& glyphs = Document->Glyphs();
-    tesvirk::Font font;
-    font.cellWidth = glyphs.cellWidth;
-    font.cellHeight = glyphs.cellHeight;
-    font.bits.assign(glyphs.bits,
-                     glyphs.bits + static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes());
-    return font;
+bool TMainWin::SaveRawAs(const std::string& path) {
+  // A new file holds just the glyphs, in the layout they were read in (from a standard format,
+  // or made here: as they are held).
+  const TFontOrigin& origin = Document->Origin();
+  const tesvirk::GlyphView& glyphs = Document->Glyphs();
+  tesvirk::RawLayout layout;
+  if (origin.IsRaw()) {
+    layout = origin.layout;
+    layout.offset = 0;
   }
-
-  void TMainWin::TellWriteProblem(const tesvirk::Problem& problem, const std::string& path) {
-    ShowNotice(
-        notice::Caption, "%s",
-        tesvirk::KoreanNotice(problem,
-                              problem.status == tesvirk::Status::CannotCreate ? notice::CannotCreate
-                                                                              : notice::CannotWrite,
-                              path)
-            .c_str());
-  }
-
-  bool TMainWin::SaveInPlace(const std::string& path) {
-    const TFontOrigin& origin = Document->Origin();
-    // The bytes around the glyphs come from the file now; it must be the file that was opened.
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    std::error_code timeError;
-    const auto modified = std::filesystem::last_write_time(path, timeError);
-    if (error || timeError || static_cast<int64_t>(size) != origin.fileBytes ||
-        modified != origin.modified) {
-      tesvirk::Problem problem;
-      problem.status = tesvirk::Status::FileChanged;
-      problem.file = path;
-      ShowNotice(notice::Caption, "%s",
-                 tesvirk::KoreanNotice(problem,
-                                       error ? "파일이 없어져서 저장하지 않았습니다."
-                                             : "파일이 연 뒤에 바뀌어서 저장하지 않았습니다.",
-                                       path)
-                     .c_str());
-      return false;
-    }
-    // Bytes before the glyphs, or more after them than a glyph's worth, are something else: the
-    // first save over them asks.
-    const tesvirk::RawLayout& layout = origin.layout;
-    if ((layout.offset > 0 || origin.tailBytes >= layout.Stride()) && !keepAsked_) {
-      if (Application == nullptr ||
-          !Application->Question(
-              QStringLiteral(
-                  "글꼴이 아닌 데이터가 함께 있는 파일입니다. 글꼴 부분만 바꿔서 저장할까요?"),
-              QString::fromUtf8(notice::Caption)))
-        return false;
-      keepAsked_ = true;
-    }
-    BusyCursor busy;
-    // The file is copied a piece at a time with the glyphs put in, its holes kept: a font inside
-    // an image of gigabytes saves without holding the image.
-    tesvirk::ByteSource original;
-    tesvirk::Problem problem = tesvirk::OpenByteSource(path, original);
-    if (!problem && static_cast<int64_t>(original.size) != origin.fileBytes) {
-      problem.status = tesvirk::Status::FileChanged;
-      problem.file = path;
-    }
-    // Glyphs inserted or deleted, which only a file of nothing but glyphs allows: the new file is
-    // the glyphs alone.
-    const bool reshaped = layout.End() != origin.fileBytes - origin.tailBytes;
-    if (!problem && reshaped) {
+  layout.width = glyphs.cellWidth;
+  layout.height = glyphs.cellHeight;
+  layout.count = glyphs.count;
+  BusyCursor busy;
+  if (!Document->OwnsFont() && !ShowsReader()) {
+    if (!FontStore.Save(path.c_str())) return false;
+  } else {
+    tesvirk::Problem problem;
+    if (!layout.IsPlain()) {
       std::vector<uint8_t> bytes;
       problem = tesvirk::WriteRawLayout(HeldFont(), layout, {}, bytes);
       if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
-    } else if (!problem) {
-      const tesvirk::Font font = HeldFont();
-      problem = tesvirk::ReplaceFileWith(
-          path,
-          [&](const tesvirk::ByteSink& sink) {
-            return tesvirk::WriteRawGlyphsOver(font, layout, original, sink);
-          },
-          true);
+    } else {
+      problem = tesvirk::ReplaceFile(
+          path, {glyphs.bits, static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes()});
     }
     if (problem) {
       TellWriteProblem(problem, path);
       return false;
     }
-    // The file is the font's again: what it is now is what a later save checks against.
-    Document->KeepOrigin(TFontOrigin::Of(path, origin.format, origin.layout), origin.tailBytes);
-    return true;
   }
+  // The file is the font's now: a later save goes over it in place.
+  Document->KeepOrigin(TFontOrigin::Of(path, tesvirk::Format::Raw, layout), 0);
+  return true;
+}
 
-  void TMainWin::Btn_SaveClick(QObject*) {
-    Menu_SaveClick(nullptr);
+tesvirk::Font TMainWin::HeldFont() const {
+  const tesvirk::GlyphView& glyphs = Document->Glyphs();
+  tesvirk::Font font;
+  font.cellWidth = glyphs.cellWidth;
+  font.cellHeight = glyphs.cellHeight;
+  font.bits.assign(glyphs.bits,
+                   glyphs.bits + static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes());
+  return font;
+}
+
+void TMainWin::TellWriteProblem(const tesvirk::Problem& problem, const std::string& path) {
+  ShowNotice(
+      notice::Caption, "%s",
+      tesvirk::KoreanNotice(problem,
+                            problem.status == tesvirk::Status::CannotCreate ? notice::CannotCreate
+                                                                            : notice::CannotWrite,
+                            path)
+          .c_str());
+}
+
+bool TMainWin::SaveInPlace(const std::string& path) {
+  const TFontOrigin& origin = Document->Origin();
+  // The bytes around the glyphs come from the file now; it must be the file that was opened.
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  std::error_code timeError;
+  const auto modified = std::filesystem::last_write_time(path, timeError);
+  if (error || timeError || static_cast<int64_t>(size) != origin.fileBytes ||
+      modified != origin.modified) {
+    tesvirk::Problem problem;
+    problem.status = tesvirk::Status::FileChanged;
+    problem.file = path;
+    ShowNotice(notice::Caption, "%s",
+               tesvirk::KoreanNotice(problem,
+                                     error ? "파일이 없어져서 저장하지 않았습니다."
+                                           : "파일이 연 뒤에 바뀌어서 저장하지 않았습니다.",
+                                     path)
+                   .c_str());
+    return false;
   }
-
-  void TMainWin::Menu_ExitClick(QObject*) {
-    close();
+  // Bytes before the glyphs, or more after them than a glyph's worth, are something else: the
+  // first save over them asks.
+  const tesvirk::RawLayout& layout = origin.layout;
+  if ((layout.offset > 0 || origin.tailBytes >= layout.Stride()) && !keepAsked_) {
+    if (Application == nullptr ||
+        !Application->Question(
+            QStringLiteral(
+                "글꼴이 아닌 데이터가 함께 있는 파일입니다. 글꼴 부분만 바꿔서 저장할까요?"),
+            QString::fromUtf8(notice::Caption)))
+      return false;
+    keepAsked_ = true;
   }
-
-  void TMainWin::Btn_ExitClick(QObject*) {
-    Menu_ExitClick(nullptr);
+  BusyCursor busy;
+  // The file is copied a piece at a time with the glyphs put in, its holes kept: a font inside
+  // an image of gigabytes saves without holding the image.
+  tesvirk::ByteSource original;
+  tesvirk::Problem problem = tesvirk::OpenByteSource(path, original);
+  if (!problem && static_cast<int64_t>(original.size) != origin.fileBytes) {
+    problem.status = tesvirk::Status::FileChanged;
+    problem.file = path;
   }
-
-  void TMainWin::closeEvent(QCloseEvent * event) {
-    TCloseAction action = TCloseAction::Hide;
-    Shielded([&] { FormClose(this, action); });
-    event->setAccepted(action != TCloseAction::None);
+  // Glyphs inserted or deleted, which only a file of nothing but glyphs allows: the new file is
+  // the glyphs alone.
+  const bool reshaped = layout.End() != origin.fileBytes - origin.tailBytes;
+  if (!problem && reshaped) {
+    std::vector<uint8_t> bytes;
+    problem = tesvirk::WriteRawLayout(HeldFont(), layout, {}, bytes);
+    if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
+  } else if (!problem) {
+    const tesvirk::Font font = HeldFont();
+    problem = tesvirk::ReplaceFileWith(
+        path,
+        [&](const tesvirk::ByteSink& sink) {
+          return tesvirk::WriteRawGlyphsOver(font, layout, original, sink);
+        },
+        true);
   }
-
-  void TMainWin::FormClose(QObject*, TCloseAction & Action) {
-    if (!MayLetChangesGo()) {
-      Action = TCloseAction::None;
-      return;
-    }
-    // The store tells the document, and through it every view, before the glyphs go.
-    FontStore.Clear();
-    if (Document->OwnsFont() || ShowsReader()) Document->Replace({}, {});
-    reading_.reset();
-    formerReader_.reset();
+  if (problem) {
+    TellWriteProblem(problem, path);
+    return false;
   }
+  // The file is the font's again: what it is now is what a later save checks against.
+  Document->KeepOrigin(TFontOrigin::Of(path, origin.format, origin.layout), origin.tailBytes);
+  return true;
+}
 
-  bool TMainWin::MayLetChangesGo() {
-    if (!Document->IsModified()) return true;
-    const TSaveAnswer answer =
-        Application == nullptr ? TSaveAnswer::Cancel
-                               : Application->AskToSave(QStringLiteral("바뀐 내용을 저장할까요?"),
-                                                        QString::fromUtf8(notice::Caption));
-    if (answer == TSaveAnswer::Cancel) return false;
-    return answer == TSaveAnswer::Discard || SaveFont();
+void TMainWin::Btn_SaveClick(QObject*) {
+  Menu_SaveClick(nullptr);
+}
+
+void TMainWin::Menu_ExitClick(QObject*) {
+  close();
+}
+
+void TMainWin::Btn_ExitClick(QObject*) {
+  Menu_ExitClick(nullptr);
+}
+
+void TMainWin::closeEvent(QCloseEvent* event) {
+  TCloseAction action = TCloseAction::Hide;
+  Shielded([&] { FormClose(this, action); });
+  event->setAccepted(action != TCloseAction::None);
+}
+
+void TMainWin::FormClose(QObject*, TCloseAction& Action) {
+  if (!MayLetChangesGo()) {
+    Action = TCloseAction::None;
+    return;
   }
+  // The store tells the document, and through it every view, before the glyphs go.
+  FontStore.Clear();
+  if (Document->OwnsFont() || ShowsReader()) Document->Replace({}, {});
+  reading_.reset();
+  formerReader_.reset();
+}
 
-  void TMainWin::Menu_NewClick(QObject*) {
-    int width = 0;
-    int height = 0;
-    int64_t count = 0;
-    {
-      TNewFontDialog dialog(this);
-      if (!(NewFontResponder ? NewFontResponder(dialog) : dialog.exec() == QDialog::Accepted))
-        return;
-      width = dialog.Width();
-      height = dialog.Height();
-      count = dialog.Count();
-    }
-    tesvirk::Font font;
-    font.cellWidth = std::clamp(width, 1, tesvirk::MaxCellSide);
-    font.cellHeight = std::clamp(height, 1, tesvirk::MaxCellSide);
-    // A font no larger than one that opens, so that it can be saved and opened again.
-    if (count < 1 || count > tesvirk::MaxFileBytes / static_cast<int64_t>(font.GlyphBytes())) {
-      ShowNotice(notice::Caption, "%s", "글꼴이 너무 커서 만들 수 없습니다.");
-      return;
-    }
-    if (!MayLetChangesGo()) return;
-    try {
-      font.bits.assign(static_cast<size_t>(count) * font.GlyphBytes(), 0);
-    } catch (const std::bad_alloc&) {
-      ShowNotice(notice::Caption, "%s", "메모리가 부족하여 글꼴을 만들 수 없습니다.");
-      return;
-    }
-    TFontOrigin origin;
-    origin.layout.width = font.cellWidth;
-    origin.layout.height = font.cellHeight;
-    origin.layout.count = count;
-    // A font still coming in is dropped, and with it the font to go back to.
-    Timer_Read->stop();
-    Document->Hold(std::move(font), std::move(origin));
-    FontStore.Clear();
-    formerSource_ = {};
-    formerFont_ = {};
-    Document->DropHistoryAside();
+bool TMainWin::MayLetChangesGo() {
+  if (!Document->IsModified()) return true;
+  const TSaveAnswer answer = Application == nullptr
+                                 ? TSaveAnswer::Cancel
+                                 : Application->AskToSave(QStringLiteral("바뀐 내용을 저장할까요?"),
+                                                          QString::fromUtf8(notice::Caption));
+  if (answer == TSaveAnswer::Cancel) return false;
+  return answer == TSaveAnswer::Discard || SaveFont();
+}
+
+void TMainWin::Menu_NewClick(QObject*) {
+  int width = 0;
+  int height = 0;
+  int64_t count = 0;
+  {
+    TNewFontDialog dialog(this);
+    if (!(NewFontResponder ? NewFontResponder(dialog) : dialog.exec() == QDialog::Accepted)) return;
+    width = dialog.Width();
+    height = dialog.Height();
+    count = dialog.Count();
+  }
+  tesvirk::Font font;
+  font.cellWidth = std::clamp(width, 1, tesvirk::MaxCellSide);
+  font.cellHeight = std::clamp(height, 1, tesvirk::MaxCellSide);
+  // A font no larger than one that opens, so that it can be saved and opened again.
+  if (count < 1 || count > tesvirk::MaxFileBytes / static_cast<int64_t>(font.GlyphBytes())) {
+    ShowNotice(notice::Caption, "%s", "글꼴이 너무 커서 만들 수 없습니다.");
+    return;
+  }
+  if (!MayLetChangesGo()) return;
+  try {
+    font.bits.assign(static_cast<size_t>(count) * font.GlyphBytes(), 0);
+  } catch (const std::bad_alloc&) {
+    ShowNotice(notice::Caption, "%s", "메모리가 부족하여 글꼴을 만들 수 없습니다.");
+    return;
+  }
+  TFontOrigin origin;
+  origin.layout.width = font.cellWidth;
+  origin.layout.height = font.cellHeight;
+  origin.layout.count = count;
+  // A font still coming in is dropped, and with it the font to go back to.
+  Timer_Read->stop();
+  Document->Hold(std::move(font), std::move(origin));
+  FontStore.Clear();
+  formerSource_ = {};
+  formerFont_ = {};
+  Document->DropHistoryAside();
+  Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
+  ShowNumbers();
+}
+
+void TMainWin::Menu_RevertClick(QObject*) {
+  // Copied: opening replaces the origin it came from.
+  const TFontOrigin origin = Document->Origin();
+  if (!Document->HasFont() || origin.file.empty()) {
+    ShowNotice(notice::Caption, "%s", "되돌릴 저장된 글꼴이 없습니다.");
+    return;
+  }
+  if (Document->IsModified() &&
+      (Application == nullptr ||
+       !Application->Question(QStringLiteral("바뀐 내용을 버리고 저장된 글꼴로 되돌릴까요?"),
+                              QString::fromUtf8(notice::Caption))))
+    return;
+  const bool opened = origin.IsRaw()
+                          ? OpenAs(origin.file, OtherLayoutEntry, origin.layout, false)
+                          : OpenAs(origin.file, OtherLayoutEntry - 1, std::nullopt, false);
+  if (opened) {
     Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
     ShowNumbers();
   }
+}
 
-  void TMainWin::Menu_RevertClick(QObject*) {
-    // Copied: opening replaces the origin it came from.
-    const TFontOrigin origin = Document->Origin();
-    if (!Document->HasFont() || origin.file.empty()) {
-      ShowNotice(notice::Caption, "%s", "되돌릴 저장된 글꼴이 없습니다.");
-      return;
-    }
-    if (Document->IsModified() &&
-        (Application == nullptr ||
-         !Application->Question(QStringLiteral("바뀐 내용을 버리고 저장된 글꼴로 되돌릴까요?"),
-                                QString::fromUtf8(notice::Caption))))
-      return;
-    const bool opened = origin.IsRaw()
-                            ? OpenAs(origin.file, OtherLayoutEntry, origin.layout, false)
-                            : OpenAs(origin.file, OtherLayoutEntry - 1, std::nullopt, false);
-    if (opened) {
-      Panel_FontNumber->setText(NumberText(Document->Glyphs().count));
-      ShowNumbers();
+void TMainWin::Image_FontMouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y) {
+  if (!Document->HasFont()) return;
+  Sb_Font->Mark(Sb_Font->GlyphAt(QPoint(X, Y)));
+}
+
+void TMainWin::Stamp() {
+  // With no font nothing is framed, and the frame only ever marks a glyph that exists.
+  const int64_t glyph = Sb_Font->Marked();
+  if (!Document->HasFont() || glyph < 0 || glyph >= Document->Glyphs().count) return;
+  if (Document->OwnsFont() || ShowsReader())
+    StampOwn(glyph);
+  else
+    FontStore.DrawGlyph(*Image_Char, 0, 0, static_cast<int32_t>(glyph));
+  Image_Char->update();
+  Image_Char->repaint();
+}
+
+void TMainWin::StampOwn(int64_t glyph) {
+  const tesvirk::GlyphView& glyphs = Document->Glyphs();
+  TBitmap& bitmap = Image_Char->Picture().Bitmap();
+  if (bitmap.Width() != Image_Char->Width() || bitmap.Height() != Image_Char->Height()) {
+    if (!bitmap.SetWidth(Image_Char->Width()) || !bitmap.SetHeight(Image_Char->Height())) return;
+    Image_Char->PictureChanged();
+  }
+  // Each preview pixel shows the glyph pixel at its top-left corner; ink is added, as the
+  // design's stamp does, and clear bits leave the preview as it was.
+  const uint8_t* bits = glyphs.Glyph(glyph);
+  const int rowBytes = glyphs.RowBytes();
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const int64_t row = int64_t{y} * glyphs.cellHeight / bitmap.Height();
+    uint8_t* line = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const int64_t column = int64_t{x} * glyphs.cellWidth / bitmap.Width();
+      if (bits[row * rowBytes + column / 8] & (0x80 >> (column % 8))) line[x] = TBitmap::Black;
     }
   }
+}
 
-  void TMainWin::Image_FontMouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y) {
-    if (!Document->HasFont()) return;
-    Sb_Font->Mark(Sb_Font->GlyphAt(QPoint(X, Y)));
-  }
-
-  void TMainWin::Stamp() {
-    // With no font nothing is framed, and the frame only ever marks a glyph that exists.
-    const int64_t glyph = Sb_Font->Marked();
-    if (!Document->HasFont() || glyph < 0 || glyph >= Document->Glyphs().count) return;
-    if (Document->OwnsFont() || ShowsReader())
-      StampOwn(glyph);
-    else
-      FontStore.DrawGlyph(*Image_Char, 0, 0, static_cast<int32_t>(glyph));
-    Image_Char->update();
-    Image_Char->repaint();
-  }
-
-  void TMainWin::StampOwn(int64_t glyph) {
-    const tesvirk::GlyphView& glyphs = Document->Glyphs();
-    TBitmap& bitmap = Image_Char->Picture().Bitmap();
-    if (bitmap.Width() != Image_Char->Width() || bitmap.Height() != Image_Char->Height()) {
-      if (!bitmap.SetWidth(Image_Char->Width()) || !bitmap.SetHeight(Image_Char->Height())) return;
-      Image_Char->PictureChanged();
-    }
-    // Each preview pixel shows the glyph pixel at its top-left corner; ink is added, as the
-    // design's stamp does, and clear bits leave the preview as it was.
-    const uint8_t* bits = glyphs.Glyph(glyph);
-    const int rowBytes = glyphs.RowBytes();
-    for (int y = 0; y < bitmap.Height(); ++y) {
-      const int64_t row = int64_t{y} * glyphs.cellHeight / bitmap.Height();
-      uint8_t* line = bitmap.ScanLine(y);
-      for (int x = 0; x < bitmap.Width(); ++x) {
-        const int64_t column = int64_t{x} * glyphs.cellWidth / bitmap.Width();
-        if (bits[row * rowBytes + column / 8] & (0x80 >> (column % 8))) line[x] = TBitmap::Black;
-      }
-    }
-  }
-
-  void TMainWin::Shape_BoxMouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                                    int, int) {
-    if (Button != Qt::LeftButton) {
-      Image_Char->EmptyPicture();
-      return;
-    }
-    // Choosing with Shift or Ctrl stamps nothing.
-    if (Shift & Qt::ShiftModifier) {
-      Sb_Font->ChooseTo(Sb_Font->Marked());
-      return;
-    }
-    if (Shift & Qt::ControlModifier) {
-      Sb_Font->ToggleChosen(Sb_Font->Marked());
-      return;
-    }
-    Stamp();
-    Sb_Font->PressOn(Sb_Font->Marked());
-  }
-
-  void TMainWin::Image_CharClick(QObject*) {
+void TMainWin::Shape_BoxMouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                  int, int) {
+  if (Button != Qt::LeftButton) {
     Image_Char->EmptyPicture();
+    return;
   }
+  // Choosing with Shift or Ctrl stamps nothing.
+  if (Shift & Qt::ShiftModifier) {
+    Sb_Font->ChooseTo(Sb_Font->Marked());
+    return;
+  }
+  if (Shift & Qt::ControlModifier) {
+    Sb_Font->ToggleChosen(Sb_Font->Marked());
+    return;
+  }
+  Stamp();
+  Sb_Font->PressOn(Sb_Font->Marked());
+}
+
+void TMainWin::Image_CharClick(QObject*) {
+  Image_Char->EmptyPicture();
+}
