@@ -129,7 +129,7 @@ void TSheetImage::paintEvent(QPaintEvent* event) {
                  });
   if (changed_ != nullptr) {
     // A square in the top right corner of each changed cell, a quarter of its smaller side, at
-    // least 3 pixels where the cell has them.
+    // least 3 pixels where the cell has them; see-through, so that no ink under it is hidden.
     const int64_t side = std::min(cellWidth, cellHeight);
     const int64_t tick = std::min(std::max<int64_t>(3, side / 4), side);
     ForRunsShown(*changed_, glyphs_.count, cellWidth, cellHeight, sheetLeft, sheetTop, sheetRight,
@@ -137,7 +137,7 @@ void TSheetImage::paintEvent(QPaintEvent* event) {
                    for (int64_t glyph = first; glyph <= last; ++glyph)
                      painter.fillRect(
                          QRectF(cellX(glyph) + cellWidth - tick, cellY(glyph), tick, tick),
-                         QColor(255, 128, 0));
+                         QColor(255, 128, 0, 128));
                  });
   }
   if (dropGap_ >= 0 && dropGap_ <= glyphs_.count) {

@@ -574,8 +574,9 @@ class EditTest : public QObject, WindowFixture {
 
   static bool Ticked(const QImage& sheet, int64_t glyph) {
     // The tick's pixel at the cell's top right corner; the frame is elsewhere, off the sheet.
+    // The tick is see-through: over ink or paper it is orange, far more red than blue.
     const QColor colour = sheet.pixelColor(CellLeft(glyph) + 7, CellTop(glyph));
-    return colour == QColor(255, 128, 0);
+    return colour.red() - colour.blue() >= 100;
   }
 
   Bytes font_;
