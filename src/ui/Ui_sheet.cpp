@@ -129,16 +129,18 @@ void TSheetImage::paintEvent(QPaintEvent* event) {
                  });
   if (changed_ != nullptr) {
     // A square in the top right corner of each changed cell, a quarter of its smaller side, at
-    // least 3 pixels where the cell has them; see-through, so that no ink under it is hidden.
+    // least 3 pixels where the cell has them; it colours paper only, so that no ink is hidden.
     const int64_t side = std::min(cellWidth, cellHeight);
     const int64_t tick = std::min(std::max<int64_t>(3, side / 4), side);
+    painter.setCompositionMode(QPainter::CompositionMode_Darken);
     ForRunsShown(*changed_, glyphs_.count, cellWidth, cellHeight, sheetLeft, sheetTop, sheetRight,
                  sheetBottom, [&](int64_t first, int64_t last) {
                    for (int64_t glyph = first; glyph <= last; ++glyph)
                      painter.fillRect(
                          QRectF(cellX(glyph) + cellWidth - tick, cellY(glyph), tick, tick),
-                         QColor(255, 128, 0, 128));
+                         QColor(255, 128, 0));
                  });
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
   if (dropGap_ >= 0 && dropGap_ <= glyphs_.count) {
     // The gap after the last glyph of a row is drawn at that glyph's right edge.

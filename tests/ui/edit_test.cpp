@@ -573,10 +573,15 @@ class EditTest : public QObject, WindowFixture {
   }
 
   static bool Ticked(const QImage& sheet, int64_t glyph) {
-    // The tick's pixel at the cell's top right corner; the frame is elsewhere, off the sheet.
-    // The tick is see-through: over ink or paper it is orange, far more red than blue.
-    const QColor colour = sheet.pixelColor(CellLeft(glyph) + 7, CellTop(glyph));
-    return colour.red() - colour.blue() >= 100;
+    // The tick's square at the cell's top right corner; the frame is elsewhere, off the sheet.
+    // The tick colours paper orange and leaves ink black, so some of it shows in a cell of
+    // random ink.
+    for (int y = 0; y < 4; ++y)
+      for (int x = 4; x < 8; ++x) {
+        const QColor colour = sheet.pixelColor(CellLeft(glyph) + x, CellTop(glyph) + y);
+        if (colour.red() - colour.blue() >= 100) return true;
+      }
+    return false;
   }
 
   Bytes font_;

@@ -54,12 +54,13 @@ class ClipboardWindowTest : public WindowTest {
     SettledGrab(kCellPanel);
   }
 
-  // Whether the inside of `glyph`'s cell on the sheet (the frame lies on its edge) shows `ink`.
+  // Whether the inside of `glyph`'s cell on the sheet (the frame lies on its edge) shows `ink`:
+  // black where it has ink, paper elsewhere (white, or orange under a changed glyph's mark).
   bool Shows(int glyph, const std::function<bool(int, int)>& ink) {
     const Shot cell = GrabClient(Cell(glyph));
     for (int y = 1; y < kGlyphRows - 1; ++y)
       for (int x = 1; x < 7; ++x)
-        if (cell.At(x, y) != (ink(x, y) ? xsession::kBlack : xsession::kWhite)) return false;
+        if ((cell.At(x, y) == xsession::kBlack) != ink(x, y)) return false;
     return true;
   }
   std::function<bool(int, int)> Own(int glyph) const {
