@@ -54,17 +54,17 @@ Problem ReadRawGlyphs(const ByteSource& source, const RawLayout& layout, Font& f
   return {};
 }
 
-Problem WriteRawGlyphsOver(const Font& font, const RawLayout& layout, const ByteSource& original,
-                           const ByteSink& sink) {
+Problem WriteRawGlyphsOver(const GlyphView& font, const RawLayout& layout,
+                           const ByteSource& original, const ByteSink& sink) {
   RawLayout fitted = layout;
   if (font.cellWidth != layout.width || font.cellHeight != layout.height) {
     return Fail(Status::LayoutDoesNotFit, Detail::LayoutCell,
                 std::to_string(layout.width) + "x" + std::to_string(layout.height) + "|" +
                     std::to_string(font.cellWidth) + "x" + std::to_string(font.cellHeight));
   }
-  if (font.Count() == 0) return Fail(Status::EmptyFont);
+  if (font.count <= 0 || font.bits == nullptr) return Fail(Status::EmptyFont);
   if (Problem bad = FitLayout(fitted, original.size)) return bad;
-  const uint64_t glyphs = static_cast<uint64_t>(font.Count());
+  const uint64_t glyphs = static_cast<uint64_t>(font.count);
   if (glyphs > static_cast<uint64_t>(fitted.count)) {
     return Fail(Status::TooManyGlyphs, Detail::LayoutHolds,
                 std::to_string(fitted.count) + "|" + std::to_string(glyphs));
@@ -84,6 +84,16 @@ Problem WriteRawGlyphsOver(const Font& font, const RawLayout& layout, const Byte
     piece.resize(static_cast<size_t>(std::min(PieceBytes, original.size - at)));
     if (!original.read(at, piece)) return Fail(Status::ReadFailed);
     const uint64_t end = at + piece.size();
+    if (fitted.IsPlain()) {
+      // The glyphs' bytes as they are held, one stretch a piece.
+      const uint64_t first = std::max(at, offset);
+      const uint64_t last = std::min(end, offset + glyphs * glyph);
+      if (first < last)
+        std::memcpy(piece.data() + (first - at), font.bits + (first - offset),
+                    static_cast<size_t>(last - first));
+      if (!sink(piece)) return Fail(Status::WriteFailed);
+      continue;
+    }
     // The glyphs that have a byte in this piece; one that runs over its edge is encoded whole
     // from the file and only its part here copied.
     uint64_t n = at + 1 > offset + glyph ? (at + 1 - offset - glyph + stride - 1) / stride : 0;

@@ -13,9 +13,14 @@ namespace tesvirk {
 // first glyph or after the last read. A source that fails part-way is ReadFailed.
 Problem ReadRawGlyphs(const ByteSource& source, const RawLayout& layout, Font& font);
 
-// Hands `sink` the bytes of `original` in pieces, with `font` encoded over the glyphs of
-// `layout` (fitted to `original`): every byte that is not a glyph bit stays as it was.
-Problem WriteRawGlyphsOver(const Font& font, const RawLayout& layout, const ByteSource& original,
-                           const ByteSink& sink);
+// Hands `sink` the bytes of `original` in pieces, with `glyphs` encoded over the glyphs of
+// `layout` (fitted to `original`): every byte that is not a glyph bit stays as it was. The
+// glyphs are read where they are held: a font of gigabytes is not copied to be saved.
+Problem WriteRawGlyphsOver(const GlyphView& glyphs, const RawLayout& layout,
+                           const ByteSource& original, const ByteSink& sink);
+inline Problem WriteRawGlyphsOver(const Font& font, const RawLayout& layout,
+                                  const ByteSource& original, const ByteSink& sink) {
+  return WriteRawGlyphsOver(GlyphView::Of(font), layout, original, sink);
+}
 
 }  // namespace tesvirk

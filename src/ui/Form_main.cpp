@@ -1631,11 +1631,10 @@ bool TMainWin::SaveInPlace(const std::string& path) {
     problem = tesvirk::WriteRawLayout(HeldFont(), layout, {}, bytes);
     if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
   } else if (!problem) {
-    const tesvirk::Font font = HeldFont();
     problem = tesvirk::ReplaceFileWith(
         path,
         [&](const tesvirk::ByteSink& sink) {
-          return tesvirk::WriteRawGlyphsOver(font, layout, original, sink);
+          return tesvirk::WriteRawGlyphsOver(Document->Glyphs(), layout, original, sink);
         },
         true);
   }
