@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 #include "Fmt_internal.h"
 
@@ -71,7 +72,14 @@ Problem GzipBytes(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
   if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9,
                    Z_DEFAULT_STRATEGY) != Z_OK)
     return fmt::Fail(Status::OutOfMemory, Detail::Gzip);
-  std::vector<uint8_t> packed(deflateBound(&stream, static_cast<uLong>(data.size())));
+  std::vector<uint8_t> packed;
+  try {
+    packed.resize(deflateBound(&stream, static_cast<uLong>(data.size())));
+  } catch (const std::bad_alloc&) {
+    // The stream holds zlib's own memory, which an exception past here would leak.
+    deflateEnd(&stream);
+    return fmt::Fail(Status::OutOfMemory, Detail::Gzip);
+  }
   stream.next_in = const_cast<Bytef*>(data.data());
   stream.avail_in = static_cast<uInt>(data.size());
   stream.next_out = packed.data();

@@ -302,6 +302,8 @@ Problem ApplyOp(const GlyphSpan& glyphs, const GlyphSet& which, GlyphOp op, Glyp
         std::clamp<int64_t>(range.first + std::max<int64_t>(range.count, 0), first, glyphs.count);
     if (end > first) ranges.push_back({first, end - first});
   }
+  // A glyph named twice would be edited twice, and its patches would not swap back in order.
+  ranges = NormalGlyphSet(std::move(ranges));
   if (ranges.empty() || glyphs.bits == nullptr || glyphs.cellWidth < 1 || glyphs.cellHeight < 1 ||
       glyphs.cellWidth > MaxCellSide || glyphs.cellHeight > MaxCellSide)
     return {};

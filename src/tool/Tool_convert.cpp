@@ -113,7 +113,6 @@ int ConvertFont(std::span<const std::string> rawArgs, const FontEditor* edit) {
             Text{": give one input and one output", ": 입력 하나와 출력 하나를 주십시오"}.Pick()));
   const std::string& in = args.operands[0];
   const std::string& out = args.operands[1];
-  const bool toGiven = to.has_value();
   if (!to) to = FormatFromName(out);
   if (!to && edit == nullptr)
     return UsageError(out + ": " +
@@ -128,8 +127,9 @@ int ConvertFont(std::span<const std::string> rawArgs, const FontEditor* edit) {
   Input input;
   if (const int status = LoadInput(in, from, raw, input); status != ExitOk) return status;
   const Format format = input.format;
-  // An edited raw font goes back in its own layout, with every byte of its file that is no glyph.
-  const bool sameLayout = edit != nullptr && format == Format::Raw && !toGiven &&
+  // An edited raw font goes back in its own layout, with every byte of its file that is no glyph,
+  // unless --to gives another layout.
+  const bool sameLayout = edit != nullptr && format == Format::Raw && !toLayout &&
                           (!to || *to == Format::Raw) && raw.layout.has_value();
   std::vector<uint8_t> original;
   if (sameLayout) original = input.bytes;

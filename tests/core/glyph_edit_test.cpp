@@ -165,6 +165,21 @@ TEST(GlyphOps, ClampsTheSetToTheFontAndKeepsOnlyWhatItChanged) {
   EXPECT_TRUE(change.Empty());
 }
 
+// Ranges out of order or overlapping still name each glyph once: edited once, undone exactly.
+TEST(GlyphOps, RangesGivenOutOfOrderOrOverlappingEditEachGlyphOnce) {
+  Font font;
+  font.bits.assign(6 * font.GlyphBytes(), 0x0F);
+  const std::vector<uint8_t> before = font.bits;
+  const GlyphSpan span = GlyphSpan::Of(font);
+  GlyphChange change;
+  ASSERT_FALSE(ApplyOp(span, {{3, 2}, {0, 2}, {1, 3}}, GlyphOp::Invert, change));
+  EXPECT_EQ(change.glyphs, (GlyphRange{0, 5}));
+  for (int64_t n = 0; n < 6; ++n)
+    EXPECT_EQ(font.bits[static_cast<size_t>(n) * font.GlyphBytes()], n < 5 ? 0xF0 : 0x0F) << n;
+  SwapChange(span, change);
+  EXPECT_EQ(font.bits, before);
+}
+
 TEST(GlyphSets, ParseNumbersAndRanges) {
   struct Row {
     const char* text;

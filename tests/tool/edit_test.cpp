@@ -213,6 +213,24 @@ TEST_F(EditFormats, ToAndStandardOutputAsConvertHasThem) {
   EXPECT_EQ(ReadBack(dir / "vga.psf", Format::Psf2).bits, inverted.bits);
 }
 
+// "--to raw" names the format the input already has, so the file's bytes around the glyphs stay.
+TEST_F(EditFormats, RawToRawKeepsTheTailAfterTheGlyphs) {
+  const Font font = RandomFont(8, 16, 12, 13);
+  const Bytes tail = {0xDE, 0xAD, 0x00, 0xBE, 0xEF};
+  Bytes file = font.bits;
+  file.insert(file.end(), tail.begin(), tail.end());
+  WriteBytes(dir / "vga.Fnt", file);
+  Bytes expected = After(font, {{0, 12}}, {GlyphOp::Invert}).bits;
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  for (const std::string out : {"out.bin", "-"}) {
+    const ToolResult result = Run({"edit", "-k", "1", "--invert", "--to", "raw", "vga.Fnt", out});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(out == "-" ? Bytes(result.out.begin(), result.out.end()) : ReadBytes(dir / out),
+              expected)
+        << out;
+  }
+}
+
 class EditRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
 // Each leaves the old output as it was.
