@@ -1,5 +1,7 @@
 #include "Glyph_edit.h"
 
+#include "Bit_reverse.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -8,10 +10,6 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <tmmintrin.h>
-#define TESVIRK_SSSE3 1
 #endif
 
 namespace tesvirk {
@@ -46,13 +44,6 @@ uint64_t Pixel(int32_t x) {
   return uint64_t{1} << (63 - x);
 }
 
-// Reverses the bits of each of the eight bytes at once.
-inline uint64_t ReverseBits(uint64_t x) {
-  x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
-  x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
-  return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
-}
-
 // One glyph `width` pixels wide, pixel by pixel through its rows; the way every cell can take.
 void EditGlyph(uint8_t* glyph, int32_t rowBytes, int32_t height, int32_t width, GlyphOp op) {
   uint64_t rows[MaxCellSide];
@@ -64,7 +55,7 @@ void EditGlyph(uint8_t* glyph, int32_t rowBytes, int32_t height, int32_t width, 
   switch (op) {
     case GlyphOp::FlipH:
       for (int32_t y = 0; y < height; ++y)
-        out[y] = __builtin_bswap64(ReverseBits(rows[y])) << (64 - width);
+        out[y] = __builtin_bswap64(ReverseBitsOfBytes(rows[y])) << (64 - width);
       break;
     case GlyphOp::FlipV:
       for (int32_t y = 0; y < height; ++y)
@@ -124,76 +115,10 @@ void EditGlyph(uint8_t* glyph, int32_t rowBytes, int32_t height, int32_t width, 
     StoreRow(glyph + static_cast<size_t>(y) * rowBytes, rowBytes, out[y]);
 }
 
-#ifdef TESVIRK_SSSE3
-// A nibble table and a byte shuffle, 16 bytes a step, on processors that have SSSE3 (nearly all
-// that run this); returns how many bytes it did.
-__attribute__((target("ssse3"))) size_t MirrorBytesSsse3(uint8_t* bytes, size_t length,
-                                                         bool swapPairs) {
-  static constexpr uint8_t ReversedHigh[16] = {0x00, 0x80, 0x40, 0xC0, 0x20, 0xA0, 0x60, 0xE0,
-                                               0x10, 0x90, 0x50, 0xD0, 0x30, 0xB0, 0x70, 0xF0};
-  static constexpr uint8_t ReversedLow[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE,
-                                              0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ReversedHigh));
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ReversedLow));
-  const __m128i nibble = _mm_set1_epi8(0x0F);
-  const __m128i order = swapPairs
-                            ? _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)
-                            : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  size_t i = 0;
-  for (; i + 16 <= length; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i r =
-        _mm_or_si128(_mm_shuffle_epi8(high, _mm_and_si128(x, nibble)),
-                     _mm_shuffle_epi8(low, _mm_and_si128(_mm_srli_epi16(x, 4), nibble)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_shuffle_epi8(r, order));
-  }
-  return i;
-}
-
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
-#endif
-
 // Every byte's pixels mirrored, and with `swapPairs` the two bytes of each 16-pixel row swapped:
 // flip-h of whole rows 8 or 16 pixels wide.
 void MirrorBytes(uint8_t* bytes, size_t length, bool swapPairs) {
-  size_t i = 0;
-#ifdef TESVIRK_SSSE3
-  if (HasSsse3()) i = MirrorBytesSsse3(bytes, length, swapPairs);
-#endif
-#ifdef __SSE2__
-  const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0F);
-  for (; i + 16 <= length; i += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    // Shifting 16-bit lanes moves bits across bytes, but only into places the masks clear.
-    x = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 1), m1),
-                     _mm_slli_epi16(_mm_and_si128(x, m1), 1));
-    x = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 2), m2),
-                     _mm_slli_epi16(_mm_and_si128(x, m2), 2));
-    x = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 4), m4),
-                     _mm_slli_epi16(_mm_and_si128(x, m4), 4));
-    if (swapPairs) x = _mm_or_si128(_mm_srli_epi16(x, 8), _mm_slli_epi16(x, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), x);
-  }
-#endif
-  for (; i + 8 <= length; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    word = ReverseBits(word);
-    if (swapPairs) word = ((word >> 8) & 0x00FF00FF00FF00FFu) | ((word & 0x00FF00FF00FF00FFu) << 8);
-    std::memcpy(bytes + i, &word, 8);
-  }
-  // Glyphs are whole rows, and 16-pixel rows are two bytes, so what is left pairs up.
-  for (; i < length; ++i) {
-    uint64_t word = ReverseBits(bytes[i]);
-    bytes[i] = static_cast<uint8_t>(word);
-  }
-  if (swapPairs) {
-    for (size_t k = length - length % 8; k + 1 < length; k += 2)
-      std::swap(bytes[k], bytes[k + 1]);
-  }
+  ReverseByteBits(bytes, bytes, length, 0, swapPairs);
 }
 
 void InvertBytes(uint8_t* bytes, size_t length) {

@@ -1,5 +1,7 @@
 #include "Raw_layout.h"
 
+#include "Bit_reverse.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -10,10 +12,6 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <tmmintrin.h>
-#define TESVIRK_SSSE3 1
 #endif
 
 namespace tesvirk {
@@ -43,13 +41,6 @@ constexpr std::array<uint8_t, 256> Reversed = [] {
   return table;
 }();
 
-// Reverses the bits of each of the eight bytes at once.
-inline uint64_t ReverseBytes(uint64_t x) {
-  x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
-  x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
-  return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
-}
-
 // An 8 x 8 bit matrix, byte i (most significant first) its row i, bit 7 - j its column j,
 // turned about its diagonal.
 inline uint64_t Transpose8(uint64_t x) {
@@ -75,81 +66,23 @@ inline size_t ColumnByte(const RawLayout& layout, int32_t x, int32_t page) {
                             static_cast<size_t>(page);
 }
 
-#ifdef TESVIRK_SSSE3
-// Reversed bit order by a nibble table, 16 bytes a step, on processors that have SSSE3 (nearly
-// all that run this); returns how many bytes it did.
-__attribute__((target("ssse3"))) size_t ReverseRunSsse3(const uint8_t* in, uint8_t* out,
-                                                        size_t bytes, bool inverse) {
-  const __m128i lowNibble = _mm_set1_epi8(0x0F);
-  // Nibble n reversed, in the high nibble and in the low one.
-  static constexpr uint8_t Reversed4High[16] = {0x00, 0x80, 0x40, 0xC0, 0x20, 0xA0, 0x60, 0xE0,
-                                                0x10, 0x90, 0x50, 0xD0, 0x30, 0xB0, 0x70, 0xF0};
-  static constexpr uint8_t Reversed4Low[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE,
-                                               0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Reversed4High));
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Reversed4Low));
-  const __m128i ink = _mm_set1_epi8(inverse ? -1 : 0);
-  size_t i = 0;
-  for (; i + 16 <= bytes; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i r =
-        _mm_or_si128(_mm_shuffle_epi8(high, _mm_and_si128(x, lowNibble)),
-                     _mm_shuffle_epi8(low, _mm_and_si128(_mm_srli_epi16(x, 4), lowNibble)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(r, ink));
-  }
-  return i;
-}
-
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
-#endif
-
 // Row bytes from stored ones that differ only by bit order and ink: the whole run at once,
 // 16 or 8 bytes a step.
 void FlipRun(const uint8_t* in, uint8_t* out, size_t bytes, bool lsb, bool inverse) {
+  if (lsb) {
+    ReverseByteBits(in, out, bytes, inverse ? 0xFF : 0, false);
+    return;
+  }
   const uint64_t flip = inverse ? ~uint64_t{0} : 0;
   size_t i = 0;
-#ifdef TESVIRK_SSSE3
-  if (lsb && HasSsse3()) i = ReverseRunSsse3(in, out, bytes, inverse);
-#endif
-#ifdef __SSE2__
-  if (lsb) {
-    const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0F);
-    const __m128i ink = _mm_set1_epi8(inverse ? -1 : 0);
-    // Shifting 16-bit lanes moves bits across bytes, but only into places the masks clear.
-    for (; i + 16 <= bytes; i += 16) {
-      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      x = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 1), m1),
-                       _mm_slli_epi16(_mm_and_si128(x, m1), 1));
-      x = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 2), m2),
-                       _mm_slli_epi16(_mm_and_si128(x, m2), 2));
-      x = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 4), m4),
-                       _mm_slli_epi16(_mm_and_si128(x, m4), 4));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(x, ink));
-    }
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    word ^= flip;
+    std::memcpy(out + i, &word, 8);
   }
-#endif
-  if (lsb) {
-    for (; i + 8 <= bytes; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, in + i, 8);
-      word = ReverseBytes(word) ^ flip;
-      std::memcpy(out + i, &word, 8);
-    }
-  } else {
-    for (; i + 8 <= bytes; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, in + i, 8);
-      word ^= flip;
-      std::memcpy(out + i, &word, 8);
-    }
-  }
-  for (; i < bytes; ++i) {
-    const uint8_t byte = lsb ? Reversed[in[i]] : in[i];
-    out[i] = static_cast<uint8_t>(byte ^ static_cast<uint8_t>(flip));
-  }
+  for (; i < bytes; ++i)
+    out[i] = static_cast<uint8_t>(in[i] ^ static_cast<uint8_t>(flip));
 }
 
 // Clears the padding bits of `rowCount` rows of the value's layout held one after another.
