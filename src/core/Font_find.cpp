@@ -783,7 +783,8 @@ double NotRecords(const Family& family, const uint8_t* data, size_t phase, size_
                   size_t count) {
   const size_t glyphBytes = GlyphBytesOf(family);
   std::vector<uint32_t> held(glyphBytes * 256, 0);
-  uint32_t inked = 0, pairs = 0, bytes = 0, kept = 0, stepped = 0, stripes = 0;
+  uint32_t inked = 0, pairs = 0, bytes = 0, kept = 0, stepped = 0, stripes = 0, changes = 0,
+           counted = 0;
   const uint8_t* before = nullptr;
   for (size_t k = from; k < from + count; ++k) {
     const uint8_t* p = data + phase + k * glyphBytes;
@@ -793,6 +794,10 @@ double NotRecords(const Family& family, const uint8_t* data, size_t phase, size_
     for (size_t i = 0; i < glyphBytes; ++i) {
       if (p[i] == 0) continue;
       ++held[i * 256 + p[i]];
+      if (i > 0 && p[i - 1] != 0 && p[i - 1] != p[i]) {
+        ++changes;
+        counted += p[i - 1] + 1 == p[i] || p[i] + 1 == p[i - 1];
+      }
       same = same && (rows == 0 || p[i] == one);
       one = p[i];
       any |= p[i];
@@ -840,7 +845,10 @@ double NotRecords(const Family& family, const uint8_t* data, size_t phase, size_
   // Wide glyphs of one block share strokes and step through their codes; narrow ones do not.
   const double keptShare = bytes == 0 ? 0 : static_cast<double>(kept) / bytes;
   const double steppedShare = pairs == 0 ? 0 : static_cast<double>(stepped) / pairs;
+  // Rows that count up or down one by one, as a table's indices do.
+  const double countedShare = changes == 0 ? 0 : static_cast<double>(counted) / changes;
   return (1 - Ramp(keptShare, 0.28, 0.36)) * (1 - Ramp(steppedShare, 0.2, 0.3)) *
+         (1 - Ramp(countedShare, 0.18, 0.3)) *
          (1 - Ramp(*std::max_element(fixed.begin(), fixed.end()), 0.42, 0.55)) *
          (1 - Ramp(stripes / glyphs, 0.1, 0.16));
 }

@@ -350,7 +350,7 @@ TEST(FindFonts, FontFreeFilesGiveNoHit) {
 // Programs and libraries of this system that hold tables of records whose bytes behave like glyph
 // rows: fixed fields from entry to entry, counters, one row over and over; the shaders' table the
 // Mesa drivers share reads as 16 x 16 glyphs. Read as fonts, they reached the default score on
-// content and landmarks alone.
+// content and landmarks alone; some count up or down row by row.
 class FindRecords : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FindRecords, GiveNoHitAtTheDefaultScore) {
@@ -363,7 +363,7 @@ TEST_P(FindRecords, GiveNoHitAtTheDefaultScore) {
 INSTANTIATE_TEST_SUITE_P(
     Tables, FindRecords,
     ::testing::Values(
-        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+        "/usr/bin/x86_64-linux-gnu-lto-dump-12", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
         "/usr/lib/x86_64-linux-gnu/dri/radeonsi_drv_video.so",
         "/usr/lib/x86_64-linux-gnu/libvulkan_radeon.so",
         "/usr/lib/x86_64-linux-gnu/libvorbisenc.so.2.0.12",
