@@ -782,7 +782,9 @@ double Variety(const Family& family, const uint8_t* data, size_t phase, size_t f
 double NotRecords(const Family& family, const uint8_t* data, size_t phase, size_t from,
                   size_t count) {
   const size_t glyphBytes = GlyphBytesOf(family);
-  std::vector<uint32_t> held(glyphBytes * 256, 0);
+  // How often each byte place holds each value; no glyph of the families is over 32 bytes.
+  std::array<uint32_t, 32 * 256> held;
+  std::fill_n(held.begin(), glyphBytes * 256, 0u);
   uint32_t inked = 0, pairs = 0, bytes = 0, kept = 0, stepped = 0, stripes = 0, changes = 0,
            counted = 0;
   const uint8_t* before = nullptr;
@@ -1037,12 +1039,12 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
         SameBitShare(data + phase + window.from * glyphBytes, window.count * glyphBytes, printable);
     // Jamo sets repeat a jamo's shape from set to set, in few strokes; their blank set heads say
     // enough.
-    const double score =
+    double score =
         window.score *
-        (window.jamoSets ? 1
-                         : Ramp(variety, 0.7, 0.88) * (1 - Ramp(sameBit, 0.72, 0.82)) *
-                               NotRecords(family, data, phase, window.from, window.count)) *
+        (window.jamoSets ? 1 : Ramp(variety, 0.7, 0.88) * (1 - Ramp(sameBit, 0.72, 0.82))) *
         (1 - Ramp(printable, 0.8, 0.95));
+    if (score < FloorScore) continue;
+    if (!window.jamoSets) score *= NotRecords(family, data, phase, window.from, window.count);
     if (score < FloorScore) continue;
     Candidate candidate;
     candidate.layout.width = family.cols ? family.width : family.width;
