@@ -776,6 +776,85 @@ double Variety(const Family& family, const uint8_t* data, size_t phase, size_t f
   return inked == 0 ? 0 : static_cast<double>(seen.size()) / static_cast<double>(inked);
 }
 
+// Tables of records read as glyphs give themselves away by what a font never does: a field that
+// keeps its value from entry to entry, a counter that steps by one, an entry whose every row is
+// the same. Each glyph is set against the one before it, byte by byte. 1 for a font, down to 0.
+double NotRecords(const Family& family, const uint8_t* data, size_t phase, size_t from,
+                  size_t count) {
+  const size_t glyphBytes = GlyphBytesOf(family);
+  // How often each byte place holds each value; no glyph of the families is over 32 bytes.
+  std::array<uint32_t, 32 * 256> held;
+  std::fill_n(held.begin(), glyphBytes * 256, 0u);
+  uint32_t inked = 0, pairs = 0, bytes = 0, kept = 0, stepped = 0, stripes = 0, changes = 0,
+           counted = 0;
+  const uint8_t* before = nullptr;
+  for (size_t k = from; k < from + count; ++k) {
+    const uint8_t* p = data + phase + k * glyphBytes;
+    uint32_t rows = 0;
+    uint8_t any = 0, one = 0;
+    bool same = true;
+    for (size_t i = 0; i < glyphBytes; ++i) {
+      if (p[i] == 0) continue;
+      ++held[i * 256 + p[i]];
+      if (i > 0 && p[i - 1] != 0 && p[i - 1] != p[i]) {
+        ++changes;
+        counted += p[i - 1] + 1 == p[i] || p[i] + 1 == p[i - 1];
+      }
+      same = same && (rows == 0 || p[i] == one);
+      one = p[i];
+      any |= p[i];
+      ++rows;
+    }
+    if (any == 0) {
+      before = nullptr;
+      continue;
+    }
+    ++inked;
+    stripes += rows >= 3 && same;
+    if (before != nullptr) {
+      ++pairs;
+      bool step = false;
+      for (size_t i = 0; i < glyphBytes; ++i) {
+        if (p[i] == 0) continue;
+        ++bytes;
+        kept += p[i] == before[i];
+        step = step || (before[i] != 0 && p[i] == before[i] + 1);
+      }
+      stepped += step;
+    }
+    before = p;
+  }
+  if (inked == 0) return 0;
+  const double glyphs = inked;
+  std::vector<double> fixed(glyphBytes);
+  for (size_t i = 0; i < glyphBytes; ++i)
+    fixed[i] = *std::max_element(held.begin() + static_cast<std::ptrdiff_t>(i * 256 + 1),
+                                 held.begin() + static_cast<std::ptrdiff_t>(i * 256 + 256)) /
+               glyphs;
+  // Records shorter than a wide glyph repeat their fixed fields within it; the radicals of wide
+  // glyphs that share them are not that regular.
+  double periodic = 0;
+  for (const size_t period : {size_t{4}, size_t{8}, size_t{16}}) {
+    if (period >= glyphBytes || glyphBytes % period != 0) continue;
+    for (size_t i = 0; i < period; ++i) {
+      double least = 1;
+      for (size_t at = i; at < glyphBytes; at += period)
+        least = std::min(least, fixed[at]);
+      periodic = std::max(periodic, least);
+    }
+  }
+  if (family.width == 16) return 1 - Ramp(periodic, 0.65, 0.85);
+  // Wide glyphs of one block share strokes and step through their codes; narrow ones do not.
+  const double keptShare = bytes == 0 ? 0 : static_cast<double>(kept) / bytes;
+  const double steppedShare = pairs == 0 ? 0 : static_cast<double>(stepped) / pairs;
+  // Rows that count up or down one by one, as a table's indices do.
+  const double countedShare = changes == 0 ? 0 : static_cast<double>(counted) / changes;
+  return (1 - Ramp(keptShare, 0.28, 0.36)) * (1 - Ramp(steppedShare, 0.2, 0.3)) *
+         (1 - Ramp(countedShare, 0.18, 0.3)) *
+         (1 - Ramp(*std::max_element(fixed.begin(), fixed.end()), 0.42, 0.55)) *
+         (1 - Ramp(stripes / glyphs, 0.1, 0.16));
+}
+
 struct Candidate {
   RawLayout layout;
   double score = 0;
@@ -960,10 +1039,12 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
         SameBitShare(data + phase + window.from * glyphBytes, window.count * glyphBytes, printable);
     // Jamo sets repeat a jamo's shape from set to set, in few strokes; their blank set heads say
     // enough.
-    const double score =
+    double score =
         window.score *
         (window.jamoSets ? 1 : Ramp(variety, 0.7, 0.88) * (1 - Ramp(sameBit, 0.72, 0.82))) *
         (1 - Ramp(printable, 0.8, 0.95));
+    if (score < FloorScore) continue;
+    if (!window.jamoSets) score *= NotRecords(family, data, phase, window.from, window.count);
     if (score < FloorScore) continue;
     Candidate candidate;
     candidate.layout.width = family.cols ? family.width : family.width;

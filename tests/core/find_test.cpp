@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <string>
@@ -345,6 +346,36 @@ TEST(FindFonts, FontFreeFilesGiveNoHit) {
       EXPECT_LT(hit.score, DefaultMinScore) << LayoutText(hit.layout);
   }
 }
+
+// Programs and libraries of this system that hold tables of records whose bytes behave like glyph
+// rows: fixed fields from entry to entry, counters, one row over and over; the shaders' table the
+// Mesa drivers share reads as 16 x 16 glyphs. Read as fonts, they reached the default score on
+// content and landmarks alone; some count up or down row by row.
+class FindRecords : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FindRecords, GiveNoHitAtTheDefaultScore) {
+  const std::string file = GetParam();
+  if (!fs::is_regular_file(file)) GTEST_SKIP() << file << " is not installed";
+  for (const FontHit& hit : Find(ReadBytes(file)))
+    EXPECT_LT(hit.score, DefaultMinScore) << LayoutText(hit.layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, FindRecords,
+    ::testing::Values(
+        "/usr/bin/x86_64-linux-gnu-lto-dump-12", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+        "/usr/lib/x86_64-linux-gnu/dri/radeonsi_drv_video.so",
+        "/usr/lib/x86_64-linux-gnu/libvulkan_radeon.so",
+        "/usr/lib/x86_64-linux-gnu/libvorbisenc.so.2.0.12",
+        "/usr/lib/x86_64-linux-gnu/libLLVM-15.so.1",
+        "/usr/lib/x86_64-linux-gnu/fpc/3.2.2/units/x86_64-linux/chm/chmwriter.o",
+        "/usr/lib/x86_64-linux-gnu/fpc/3.2.2/units/x86_64-linux/rtl-console/keyboard.o"),
+    [](const auto& info) {
+      std::string name = fs::path(info.param).stem().string();
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
 
 struct BadInput {
   const char* name;
