@@ -1722,6 +1722,9 @@ void TMainWin::Menu_NewClick(QObject*) {
   Timer_Read->stop();
   Document->Hold(std::move(font), std::move(origin));
   FontStore.Clear();
+  // No view shows the reader's glyphs any more; left, it would read on into the new font.
+  reading_.reset();
+  formerReader_.reset();
   formerSource_ = {};
   formerFont_ = {};
   Document->DropHistoryAside();
