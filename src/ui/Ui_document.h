@@ -139,6 +139,8 @@ class TFontDocument : public QObject {
 
   // Marks the glyphs a change's patches hold and tells the views of them.
   void TellChange(const tesvirk::GlyphChange& change);
+  // Marks the glyphs bytes at to at + length - 1 of the font lie in as changed.
+  void MarkBytes(size_t at, size_t length);
 
   // Runs `edit` on the font held with its code points and widths, then tells the views and
   // marks the glyphs from `first` on as changed.
@@ -161,6 +163,8 @@ class TFontDocument : public QObject {
 
   QUndoStack* history_;
   QUndoStack* aside_ = nullptr;
+  // The marks of the font whose history is aside, back with it.
+  tesvirk::GlyphSet changedAside_;
   bool asideAtNext_ = false;
   std::function<bool()> readIn_;
   tesvirk::GlyphSet changed_;

@@ -452,22 +452,34 @@ class ChangesTest : public QObject, WindowFixture {
     QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 연필"));
   }
 
-  // A large font whose read fails brings back the font before it with its history and its "*";
-  // one read to the end leaves a history of its own, empty. The menu names the right steps.
+  // A large font whose read fails brings back the font before it with its history, its "*"
+  // and its changed glyphs' marks, also when an inserted glyph had made the font the
+  // document's own; one read to the end leaves a history of its own, empty. The menu names the
+  // right steps.
   void failedReadBringsBackTheFormerHistory_data() {
     QTest::addColumn<bool>("fails");
-    QTest::newRow("read fails") << true;
-    QTest::newRow("read whole") << false;
+    QTest::addColumn<bool>("inserted");
+    QTest::newRow("read fails") << true << false;
+    QTest::newRow("read fails after an insert") << true << true;
+    QTest::newRow("read whole") << false << false;
   }
 
   void failedReadBringsBackTheFormerHistory() {
     QFETCH(bool, fails);
+    QFETCH(bool, inserted);
     OpenRaw(Path("hundred.Fnt"), 2);
     TFontDocument* document = window_->Document;
     QUndoStack* history = document->History();
     Flip(document, 1);
     Flip(document, 2);
+    if (inserted) {
+      window_->Sb_Font->Mark(50);
+      window_->Menu_InsertBlank->trigger();
+      QVERIFY(document->OwnsFont());
+    }
     const Bytes edited = Held(document);
+    const tesvirk::GlyphSet marks = document->Changed();
+    const int steps = history->count();
     WriteBytes(Path("large.Fnt"), RandomBytes(TFontStore::MapAtBytes + 32, 38));
     Accept(window_->Dial_Open, Path("large.Fnt"), 1);
     window_->Btn_LoadClick(nullptr);
@@ -476,6 +488,7 @@ class ChangesTest : public QObject, WindowFixture {
     QVERIFY(!document->IsModified());
     QVERIFY(!document->History()->canUndo());
     QVERIFY(!window_->Menu_Undo->isEnabled());
+    QVERIFY(document->Changed().empty());
     QCOMPARE(Shown(window_.get()), QStringLiteral("Tesvirk Ver 1.0"));
     if (fails) QVERIFY(::truncate(Path("large.Fnt").c_str(), 1 << 20) == 0);
     QTRY_VERIFY_WITH_TIMEOUT(!FontStore.IsReading(), 10000);
@@ -485,17 +498,21 @@ class ChangesTest : public QObject, WindowFixture {
       QCOMPARE(window_->FontFileName(), Path("large.Fnt"));
       QCOMPARE(history->count(), 0);
       QVERIFY(!document->IsModified());
+      QVERIFY(document->Changed().empty());
       return;
     }
     QCOMPARE(notices_->seen.size(), size_t{1});
     QCOMPARE(window_->FontFileName(), Path("hundred.Fnt"));
     QCOMPARE(Held(document), edited);
-    QCOMPARE(history->count(), 2);
+    QCOMPARE(history->count(), steps);
+    QCOMPARE(document->Changed(), marks);
     QVERIFY(document->IsModified());
     QCOMPARE(Shown(window_.get()), QStringLiteral("Tesvirk Ver 1.0*"));
-    QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 연필"));
-    window_->Menu_Undo->trigger();
-    window_->Menu_Undo->trigger();
+    QCOMPARE(window_->Menu_Undo->text(),
+             inserted ? QStringLiteral("실행 취소: ") + window_->Menu_InsertBlank->text()
+                      : QStringLiteral("실행 취소: 연필"));
+    for (int step = 0; step < steps; ++step)
+      window_->Menu_Undo->trigger();
     QCOMPARE(Held(document), font_);
     QVERIFY(!document->IsModified());
   }
