@@ -1744,8 +1744,13 @@ void TMainWin::Menu_RevertClick(QObject*) {
        !Application->Question(QStringLiteral("바뀐 내용을 버리고 저장된 글꼴로 되돌릴까요?"),
                               QString::fromUtf8(notice::Caption))))
     return;
+  // Glyphs inserted or deleted since: the file still holds the count it was saved with.
+  tesvirk::RawLayout layout = origin.layout;
+  if (origin.IsRaw() && origin.fileBytes >= 0 && layout.Stride() > 0 &&
+      layout.End() != origin.fileBytes - origin.tailBytes)
+    layout.count = (origin.fileBytes - origin.tailBytes - layout.offset) / layout.Stride();
   const bool opened = origin.IsRaw()
-                          ? OpenAs(origin.file, OtherLayoutEntry, origin.layout, false)
+                          ? OpenAs(origin.file, OtherLayoutEntry, layout, false)
                           : OpenAs(origin.file, OtherLayoutEntry - 1, std::nullopt, false);
   if (opened) {
     Panel_FontNumber->setText(NumberText(Document->Glyphs().count));

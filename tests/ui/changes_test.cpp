@@ -341,6 +341,35 @@ class ChangesTest : public QObject, WindowFixture {
     QVERIFY(!window_->Menu_Undo->isEnabled());
   }
 
+  // 되돌리기 after glyphs were inserted or deleted reads the file's own glyphs, all of them and
+  // no more, in the kind it was opened as.
+  void revertAfterTheCountChanged_data() {
+    QTest::addColumn<bool>("insert");
+    QTest::newRow("inserted") << true;
+    QTest::newRow("deleted") << false;
+  }
+
+  void revertAfterTheCountChanged() {
+    QFETCH(bool, insert);
+    OpenRaw(Path("hundred.Fnt"), 2);
+    TFontDocument* document = window_->Document;
+    window_->Sb_Font->Mark(5);
+    (insert ? window_->Menu_InsertBlank : window_->Menu_DeleteGlyphs)->trigger();
+    QCOMPARE(document->Glyphs().count, insert ? 101 : 99);
+    OnNextModal([](QWidget* modal) {
+      if (auto* box = qobject_cast<QMessageBox*>(modal))
+        for (QAbstractButton* button : box->buttons())
+          if (button->text() == QStringLiteral("예")) button->click();
+    });
+    window_->Menu_Revert->trigger();
+    QVERIFY(notices_->seen.empty());
+    QCOMPARE(document->Glyphs().count, 100);
+    QCOMPARE(Held(document), font_);
+    QCOMPARE(document->Origin().tailBytes, 0);
+    QVERIFY(!document->IsModified());
+    QVERIFY(document->Changed().empty());
+  }
+
   // 새 글꼴 makes a blank font of the cell and count chosen (256 of 8x16 unless changed), with no
   // file: 저장하기 then offers no name, and what it writes opens as that font.
   void newFontIsBlankAndHasNoFile_data() {
