@@ -1679,6 +1679,7 @@ void TMainWin::FormClose(QObject*, TCloseAction& Action) {
 }
 
 bool TMainWin::MayLetChangesGo() {
+  if (Dock_GlyphEditor != nullptr) Dock_GlyphEditor->Canvas()->FinishStroke();
   if (!Document->IsModified()) return true;
   const TSaveAnswer answer = Application == nullptr
                                  ? TSaveAnswer::Cancel
