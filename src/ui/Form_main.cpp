@@ -1391,7 +1391,7 @@ bool TMainWin::ReadLayoutOn(bool all) {
                tesvirk::KoreanNotice(problem, notice::NotReadToEnd, problem.file).c_str());
     return false;
   }
-  Document->TellChanged(first, reading_->ReadCount() - first);
+  Document->TellRead(first, reading_->ReadCount() - first);
   if (reading_->Done()) {
     // Wholly read: the font to go back to is needed no more.
     FontStore.Clear();

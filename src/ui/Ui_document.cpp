@@ -163,6 +163,11 @@ void TFontDocument::TellChanged(int64_t first, int64_t count) {
   emit GlyphsChanged(first, count);
 }
 
+void TFontDocument::TellRead(int64_t first, int64_t count) {
+  if (!HasFont() || first < 0 || count <= 0 || first >= glyphs_.count) return;
+  emit GlyphsChanged(first, std::min(count, glyphs_.count - first));
+}
+
 tesvirk::GlyphSpan TFontDocument::Writable() {
   if (!HasFont() || (readIn_ && !readIn_()) || !HasFont()) return {};
   // Once read in, the glyphs are the program's own: the store's copy, or the document's.

@@ -72,6 +72,8 @@ class TFontDocument : public QObject {
   }
   // Tells the views that glyphs first to first + count - 1 have new bits.
   void TellChanged(int64_t first, int64_t count);
+  // The same for glyphs read in from the file: they are its own, and not marked as changed.
+  void TellRead(int64_t first, int64_t count);
 
   // Every edit of the font held, to undo and redo; it starts anew with each font.
   QUndoStack* History() const { return history_; }

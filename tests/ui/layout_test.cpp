@@ -462,6 +462,8 @@ class LayoutTest : public QObject, WindowFixture {
     QVERIFY(notices_->seen.empty());
     QVERIFY(!window_->Timer_Read->isActive());
     QVERIFY(std::equal(shown.bits, shown.bits + whole.bits.size(), whole.bits.begin()));
+    // Glyphs read in are the file's: none is marked as changed.
+    QVERIFY(window_->Document->Changed().empty());
     tesvirk::RawLayout fitted = parsed;
     QVERIFY(!tesvirk::FitLayout(fitted, file.size()));
     QCOMPARE(Text(window_->Document->Origin().layout), Text(fitted));
