@@ -1502,13 +1502,26 @@ bool TMainWin::SaveFont() {
   if (format == tesvirk::Format::Png) return WriteAs(path, format, 1);
   bool saved = false;
   if (format != tesvirk::Format::Raw) {
+    const tesvirk::GlyphView& glyphs = Document->Glyphs();
+    // As WriteAs has it: a font without code points of its own goes out with glyph n at n.
+    const bool ownCodes = !origin.IsRaw() && origin.codes.cellWidth == glyphs.cellWidth;
     saved = WriteAs(path, format, 1);
     if (saved) {
       tesvirk::RawLayout cell;
-      cell.width = Document->Glyphs().cellWidth;
-      cell.height = Document->Glyphs().cellHeight;
-      cell.count = Document->Glyphs().count;
+      cell.width = glyphs.cellWidth;
+      cell.height = glyphs.cellHeight;
+      cell.count = glyphs.count;
       Document->KeepOrigin(TFontOrigin::Of(path, format, cell), 0);
+      // Code points edited from now on go out with the file, beside the ones it was given.
+      if (!ownCodes) {
+        tesvirk::Font codes;
+        codes.cellWidth = glyphs.cellWidth;
+        codes.cellHeight = glyphs.cellHeight;
+        if (format != tesvirk::Format::Psf2)
+          for (int64_t n = 0; n < glyphs.count; ++n)
+            codes.unicode.push_back({static_cast<uint32_t>(n), static_cast<int32_t>(n)});
+        Document->KeepCodes(std::move(codes));
+      }
     }
   } else if (origin.IsRaw() && !origin.file.empty() &&
              (path == origin.file || SameFile(path, origin.file))) {

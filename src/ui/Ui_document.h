@@ -70,6 +70,11 @@ class TFontDocument : public QObject {
     origin.tailBytes = tailBytes;
     origin_ = std::move(origin);
   }
+  // The code points and widths a standard file was just written with, in place of the ones held.
+  void KeepCodes(tesvirk::Font codes) {
+    origin_.codes = std::move(codes);
+    TellRead(0, glyphs_.count);
+  }
   // Tells the views that glyphs first to first + count - 1 have new bits.
   void TellChanged(int64_t first, int64_t count);
   // The same for glyphs read in from the file: they are its own, and not marked as changed.

@@ -341,6 +341,32 @@ class ChangesTest : public QObject, WindowFixture {
     QVERIFY(!window_->Menu_Undo->isEnabled());
   }
 
+  // A raw font saved as hex keeps the code points the file was given (glyph n at n), and a code
+  // point edited afterwards goes out with the next save, the other glyphs with it.
+  void rawSavedAsHexKeepsItsCodePoints() {
+    OpenRaw(Path("hundred.Fnt"), 2);
+    TFontDocument* document = window_->Document;
+    Accept(window_->Dial_Save, Path("font.hex"));
+    window_->Menu_Save->trigger();
+    QVERIFY(notices_->seen.empty());
+    QCOMPARE(document->Origin().codes.unicode.size(), size_t{100});
+    std::vector<tesvirk::Mapping> unicode = document->Origin().codes.unicode;
+    unicode[3].code = 0x4E00;
+    document->PushCodes(QStringLiteral("코드"), unicode, {}, {3, 1});
+    Accept(window_->Dial_Save, Path("font.hex"));
+    window_->Menu_Save->trigger();
+    QVERIFY(notices_->seen.empty());
+    tesvirk::Font read;
+    tesvirk::Warnings warnings;
+    QVERIFY(
+        !tesvirk::ReadFont(ReadBytes(Path("font.hex")), tesvirk::Format::Hex, {}, read, warnings));
+    QCOMPARE(read.Count(), int64_t{100});
+    const auto coded = Coded(tesvirk::GlyphView::Of(read), read.unicode, {});
+    QVERIFY(coded.count(0x4E00) == 1);
+    QVERIFY(coded.count(3) == 0);
+    QCOMPARE(coded.at(0x4E00).first, Bytes(font_.begin() + 3 * 32, font_.begin() + 4 * 32));
+  }
+
   // 되돌리기 after glyphs were inserted or deleted reads the file's own glyphs, all of them and
   // no more, in the kind it was opened as.
   void revertAfterTheCountChanged_data() {
