@@ -541,23 +541,38 @@ Problem PasteGlyphs(const GlyphSpan& glyphs, int64_t at, const Font& pasted, boo
 
 std::vector<Mapping> PastedCodes(const std::vector<Mapping>& unicode, int64_t at,
                                  const Font& pasted, int64_t fitted) {
-  std::vector<uint32_t> taken;
+  // A code point another glyph holds stays there: pasting a copy leaves its source as it was.
+  std::vector<Mapping> held = unicode;
+  std::sort(held.begin(), held.end(),
+            [](const Mapping& a, const Mapping& b) { return a.code < b.code; });
+  const auto heldElsewhere = [&](uint32_t code, int64_t glyph) {
+    auto it = std::lower_bound(held.begin(), held.end(), code,
+                               [](const Mapping& m, uint32_t c) { return m.code < c; });
+    for (; it != held.end() && it->code == code; ++it)
+      if (it->glyph != glyph) return true;
+    return false;
+  };
+  std::vector<Mapping> taken;
   std::vector<uint8_t> coded(static_cast<size_t>(std::max<int64_t>(fitted, 0)), 0);
   for (const Mapping& m : pasted.unicode) {
-    if (m.glyph >= fitted) continue;
-    taken.push_back(m.code);
+    if (m.glyph < 0 || m.glyph >= fitted || heldElsewhere(m.code, at + m.glyph)) continue;
+    taken.push_back({m.code, static_cast<int32_t>(at + m.glyph)});
     coded[static_cast<size_t>(m.glyph)] = 1;
   }
-  std::sort(taken.begin(), taken.end());
+  const auto isTaken = [&](const Mapping& m) {
+    return std::any_of(taken.begin(), taken.end(),
+                       [&](const Mapping& t) { return t.code == m.code && t.glyph == m.glyph; });
+  };
   std::vector<Mapping> codes;
   codes.reserve(unicode.size() + taken.size());
   for (const Mapping& m : unicode) {
     const bool replaced =
         m.glyph >= at && m.glyph - at < fitted && coded[static_cast<size_t>(m.glyph - at)];
-    if (!replaced && !std::binary_search(taken.begin(), taken.end(), m.code)) codes.push_back(m);
+    // A code the glyph had and takes again keeps its place.
+    if (!replaced || isTaken(m)) codes.push_back(m);
   }
-  for (const Mapping& m : pasted.unicode)
-    if (m.glyph < fitted) codes.push_back({m.code, static_cast<int32_t>(at + m.glyph)});
+  for (const Mapping& t : taken)
+    if (std::find(codes.begin(), codes.end(), t) == codes.end()) codes.push_back(t);
   return codes;
 }
 

@@ -72,7 +72,8 @@ Problem PasteGlyphs(const GlyphSpan& glyphs, int64_t at, const Font& pasted, boo
                     GlyphChange& change, PasteReport& report);
 
 // The code points after `fitted` glyphs of `pasted` replaced those from `at` on: a glyph that
-// came with code points takes them, in place of its own, from whichever glyph had them.
+// came with code points no other glyph holds takes them in place of its own; a code point
+// another glyph holds stays with it, so that pasting a copy never changes the glyphs copied.
 std::vector<Mapping> PastedCodes(const std::vector<Mapping>& unicode, int64_t at,
                                  const Font& pasted, int64_t fitted);
 // The widths of a proportional font (one a glyph, at most `cellWidth`) after the same paste:

@@ -1391,7 +1391,7 @@ bool TMainWin::ReadLayoutOn(bool all) {
                tesvirk::KoreanNotice(problem, notice::NotReadToEnd, problem.file).c_str());
     return false;
   }
-  Document->TellChanged(first, reading_->ReadCount() - first);
+  Document->TellRead(first, reading_->ReadCount() - first);
   if (reading_->Done()) {
     // Wholly read: the font to go back to is needed no more.
     FontStore.Clear();
@@ -1502,13 +1502,26 @@ bool TMainWin::SaveFont() {
   if (format == tesvirk::Format::Png) return WriteAs(path, format, 1);
   bool saved = false;
   if (format != tesvirk::Format::Raw) {
+    const tesvirk::GlyphView& glyphs = Document->Glyphs();
+    // As WriteAs has it: a font without code points of its own goes out with glyph n at n.
+    const bool ownCodes = !origin.IsRaw() && origin.codes.cellWidth == glyphs.cellWidth;
     saved = WriteAs(path, format, 1);
     if (saved) {
       tesvirk::RawLayout cell;
-      cell.width = Document->Glyphs().cellWidth;
-      cell.height = Document->Glyphs().cellHeight;
-      cell.count = Document->Glyphs().count;
+      cell.width = glyphs.cellWidth;
+      cell.height = glyphs.cellHeight;
+      cell.count = glyphs.count;
       Document->KeepOrigin(TFontOrigin::Of(path, format, cell), 0);
+      // Code points edited from now on go out with the file, beside the ones it was given.
+      if (!ownCodes) {
+        tesvirk::Font codes;
+        codes.cellWidth = glyphs.cellWidth;
+        codes.cellHeight = glyphs.cellHeight;
+        if (format != tesvirk::Format::Psf2)
+          for (int64_t n = 0; n < glyphs.count; ++n)
+            codes.unicode.push_back({static_cast<uint32_t>(n), static_cast<int32_t>(n)});
+        Document->KeepCodes(std::move(codes));
+      }
     }
   } else if (origin.IsRaw() && !origin.file.empty() &&
              (path == origin.file || SameFile(path, origin.file))) {
@@ -1678,6 +1691,7 @@ void TMainWin::FormClose(QObject*, TCloseAction& Action) {
 }
 
 bool TMainWin::MayLetChangesGo() {
+  if (Dock_GlyphEditor != nullptr) Dock_GlyphEditor->Canvas()->FinishStroke();
   if (!Document->IsModified()) return true;
   const TSaveAnswer answer = Application == nullptr
                                  ? TSaveAnswer::Cancel
@@ -1721,6 +1735,9 @@ void TMainWin::Menu_NewClick(QObject*) {
   Timer_Read->stop();
   Document->Hold(std::move(font), std::move(origin));
   FontStore.Clear();
+  // No view shows the reader's glyphs any more; left, it would read on into the new font.
+  reading_.reset();
+  formerReader_.reset();
   formerSource_ = {};
   formerFont_ = {};
   Document->DropHistoryAside();
@@ -1740,8 +1757,13 @@ void TMainWin::Menu_RevertClick(QObject*) {
        !Application->Question(QStringLiteral("바뀐 내용을 버리고 저장된 글꼴로 되돌릴까요?"),
                               QString::fromUtf8(notice::Caption))))
     return;
+  // Glyphs inserted or deleted since: the file still holds the count it was saved with.
+  tesvirk::RawLayout layout = origin.layout;
+  if (origin.IsRaw() && origin.fileBytes >= 0 && layout.Stride() > 0 &&
+      layout.End() != origin.fileBytes - origin.tailBytes)
+    layout.count = (origin.fileBytes - origin.tailBytes - layout.offset) / layout.Stride();
   const bool opened = origin.IsRaw()
-                          ? OpenAs(origin.file, OtherLayoutEntry, origin.layout, false)
+                          ? OpenAs(origin.file, OtherLayoutEntry, layout, false)
                           : OpenAs(origin.file, OtherLayoutEntry - 1, std::nullopt, false);
   if (opened) {
     Panel_FontNumber->setText(NumberText(Document->Glyphs().count));

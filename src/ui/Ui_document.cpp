@@ -36,8 +36,10 @@ class TGlyphEdit : public QUndoCommand {
     const tesvirk::GlyphSpan glyphs = document_->Writable();
     if (glyphs.bits == nullptr) return;
     const size_t held = static_cast<size_t>(glyphs.count) * glyphs.GlyphBytes();
-    if (smallLength_ > 0 && smallAt_ <= held && smallLength_ <= held - smallAt_)
+    if (smallLength_ > 0 && smallAt_ <= held && smallLength_ <= held - smallAt_) {
       std::swap_ranges(small_, small_ + smallLength_, glyphs.bits + smallAt_);
+      document_->MarkBytes(smallAt_, smallLength_);
+    }
     tesvirk::SwapChange(glyphs, change_);
     document_->TellChange(change_);
   }
@@ -161,6 +163,11 @@ void TFontDocument::TellChanged(int64_t first, int64_t count) {
   emit GlyphsChanged(first, count);
 }
 
+void TFontDocument::TellRead(int64_t first, int64_t count) {
+  if (!HasFont() || first < 0 || count <= 0 || first >= glyphs_.count) return;
+  emit GlyphsChanged(first, std::min(count, glyphs_.count - first));
+}
+
 tesvirk::GlyphSpan TFontDocument::Writable() {
   if (!HasFont() || (readIn_ && !readIn_()) || !HasFont()) return {};
   // Once read in, the glyphs are the program's own: the store's copy, or the document's.
@@ -175,21 +182,28 @@ tesvirk::GlyphSpan TFontDocument::Writable() {
 
 void TFontDocument::TellChange(const tesvirk::GlyphChange& change) {
   // Marked patch by patch: flipping glyph 2 and glyph 100 marks those two, not the 97 between.
-  const auto glyphBytes = static_cast<int64_t>(glyphs_.GlyphBytes());
-  if (!HasFont() || glyphBytes == 0) return;
-  for (const tesvirk::BytePatch& patch : change.patches) {
-    const int64_t first = static_cast<int64_t>(patch.at) / glyphBytes;
-    const int64_t end =
-        (static_cast<int64_t>(patch.at + patch.bytes.size()) + glyphBytes - 1) / glyphBytes;
-    tesvirk::AddRange(changed_, {first, std::min(end, glyphs_.count) - first});
-  }
+  if (!HasFont() || glyphs_.GlyphBytes() == 0) return;
+  for (const tesvirk::BytePatch& patch : change.patches)
+    MarkBytes(patch.at, patch.bytes.size());
   const tesvirk::GlyphRange touched = change.glyphs;
   if (touched.first < 0 || touched.count <= 0 || touched.first >= glyphs_.count) return;
   emit GlyphsChanged(touched.first, std::min(touched.count, glyphs_.count - touched.first));
 }
 
+void TFontDocument::MarkBytes(size_t at, size_t length) {
+  const auto glyphBytes = static_cast<int64_t>(glyphs_.GlyphBytes());
+  if (!HasFont() || glyphBytes == 0 || length == 0) return;
+  const int64_t first = static_cast<int64_t>(at) / glyphBytes;
+  const int64_t end = (static_cast<int64_t>(at + length) + glyphBytes - 1) / glyphBytes;
+  if (first < glyphs_.count)
+    tesvirk::AddRange(changed_, {first, std::min(end, glyphs_.count) - first});
+}
+
 void TFontDocument::Push(const QString& name, tesvirk::GlyphChange change) {
   if (change.Empty()) return;
+  // Marked before the step keeps a small patch's bytes in its own place, out of the change.
+  for (const tesvirk::BytePatch& patch : change.patches)
+    MarkBytes(patch.at, patch.bytes.size());
   auto* edit = new TGlyphEdit(this, name, std::move(change));
   history_->push(edit);
   TellChange(edit->Change());
@@ -314,6 +328,7 @@ void TFontDocument::SetHistoryAside() {
   if (aside_ != nullptr) return;
   const bool modified = IsModified();
   aside_ = std::exchange(history_, new QUndoStack(this));
+  changedAside_ = changed_;
   Watch(history_);
   emit HistorySwapped();
   if (modified) emit ModifiedChanged(false);
@@ -330,6 +345,7 @@ void TFontDocument::DropHistoryAside() {
 void TFontDocument::EndAside(bool keep) {
   if (aside_ == nullptr) return;
   const bool modified = IsModified();
+  tesvirk::GlyphSet marks = std::exchange(changedAside_, {});
   // Nothing writes to a font before it is wholly read, so the stand-in holds no step; should one
   // have come all the same, it stays rather than be lost.
   if (!keep && history_->count() > 0) {
@@ -341,4 +357,8 @@ void TFontDocument::EndAside(bool keep) {
   delete standIn;
   emit HistorySwapped();
   if (IsModified() != modified) emit ModifiedChanged(IsModified());
+  if (keep && !marks.empty() && HasFont()) {
+    changed_ = std::move(marks);
+    emit GlyphsChanged(0, glyphs_.count);
+  }
 }

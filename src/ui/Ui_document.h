@@ -70,8 +70,15 @@ class TFontDocument : public QObject {
     origin.tailBytes = tailBytes;
     origin_ = std::move(origin);
   }
+  // The code points and widths a standard file was just written with, in place of the ones held.
+  void KeepCodes(tesvirk::Font codes) {
+    origin_.codes = std::move(codes);
+    TellRead(0, glyphs_.count);
+  }
   // Tells the views that glyphs first to first + count - 1 have new bits.
   void TellChanged(int64_t first, int64_t count);
+  // The same for glyphs read in from the file: they are its own, and not marked as changed.
+  void TellRead(int64_t first, int64_t count);
 
   // Every edit of the font held, to undo and redo; it starts anew with each font.
   QUndoStack* History() const { return history_; }
@@ -139,6 +146,8 @@ class TFontDocument : public QObject {
 
   // Marks the glyphs a change's patches hold and tells the views of them.
   void TellChange(const tesvirk::GlyphChange& change);
+  // Marks the glyphs bytes at to at + length - 1 of the font lie in as changed.
+  void MarkBytes(size_t at, size_t length);
 
   // Runs `edit` on the font held with its code points and widths, then tells the views and
   // marks the glyphs from `first` on as changed.
@@ -161,6 +170,8 @@ class TFontDocument : public QObject {
 
   QUndoStack* history_;
   QUndoStack* aside_ = nullptr;
+  // The marks of the font whose history is aside, back with it.
+  tesvirk::GlyphSet changedAside_;
   bool asideAtNext_ = false;
   std::function<bool()> readIn_;
   tesvirk::GlyphSet changed_;

@@ -143,6 +143,10 @@ void TGlyphCanvas::GlyphsChanged(int64_t first, int64_t count) {
   update();
 }
 
+void TGlyphCanvas::FinishStroke() {
+  if (stroking_) EndStroke();
+}
+
 void TGlyphCanvas::FontReplaced() {
   // The history went with the old font, and the glyph's bytes with it.
   stroking_ = false;

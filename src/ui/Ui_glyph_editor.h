@@ -52,6 +52,8 @@ class TGlyphCanvas : public QWidget {
   // The document's glyphs changed, or it has a new font.
   void GlyphsChanged(int64_t first, int64_t count);
   void FontReplaced();
+  // Records a stroke still under way as a step, so that what it drew counts as a change.
+  void FinishStroke();
 
  signals:
   void ZoomChanged(int zoom);

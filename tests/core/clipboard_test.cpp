@@ -493,18 +493,26 @@ INSTANTIATE_TEST_SUITE_P(
                                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Pasted code points go to the glyphs they came with, leaving the glyphs that had them; a glyph
-// pasted without one keeps its own; only what fitted counts.
-TEST(PasteCodes, GlyphsTakeTheirCodePoints) {
+// Pasted code points go to the glyphs they came with when no other glyph holds them; one held
+// elsewhere stays there (a pasted copy leaves its source alone); a glyph pasted without a free
+// code point keeps its own; only what fitted counts.
+TEST(PasteCodes, GlyphsTakeFreeCodePoints) {
   Font pasted = RandomFont(8, 16, 3);
-  pasted.unicode = {{0x41, 0}, {0x2000, 0}, {0x43, 2}, {0x44, 2}};
+  pasted.unicode = {{0x41, 0}, {0x2000, 0}, {0x43, 2}, {0x44, 2}, {0x45, 1}};
   const std::vector<Mapping> own = {{0x41, 1}, {0x61, 5}, {0x62, 6}, {0x63, 7}, {0x64, 9}};
   EXPECT_EQ(
       PastedCodes(own, 5, pasted, 3),
-      (std::vector<Mapping>{{0x62, 6}, {0x64, 9}, {0x41, 5}, {0x2000, 5}, {0x43, 7}, {0x44, 7}}));
+      (std::vector<Mapping>{{0x41, 1}, {0x64, 9}, {0x2000, 5}, {0x43, 7}, {0x44, 7}, {0x45, 6}}));
   EXPECT_EQ(
       PastedCodes(own, 8, pasted, 2),
-      (std::vector<Mapping>{{0x61, 5}, {0x62, 6}, {0x63, 7}, {0x64, 9}, {0x41, 8}, {0x2000, 8}}));
+      (std::vector<Mapping>{{0x41, 1}, {0x61, 5}, {0x62, 6}, {0x63, 7}, {0x2000, 8}, {0x45, 9}}));
+  // Pasted back onto the glyph that holds them, the code points stay.
+  Font back = RandomFont(8, 16, 1);
+  back.unicode = {{0x41, 0}};
+  EXPECT_EQ(PastedCodes(own, 1, back, 1), own);
+  // Every code held elsewhere: the glyph pasted onto keeps its own.
+  back.unicode = {{0x62, 0}};
+  EXPECT_EQ(PastedCodes(own, 5, back, 1), own);
 }
 
 TEST(PasteWidths, ReplacedGlyphsTakeTheirWidths) {

@@ -341,6 +341,61 @@ class ChangesTest : public QObject, WindowFixture {
     QVERIFY(!window_->Menu_Undo->isEnabled());
   }
 
+  // A raw font saved as hex keeps the code points the file was given (glyph n at n), and a code
+  // point edited afterwards goes out with the next save, the other glyphs with it.
+  void rawSavedAsHexKeepsItsCodePoints() {
+    OpenRaw(Path("hundred.Fnt"), 2);
+    TFontDocument* document = window_->Document;
+    Accept(window_->Dial_Save, Path("font.hex"));
+    window_->Menu_Save->trigger();
+    QVERIFY(notices_->seen.empty());
+    QCOMPARE(document->Origin().codes.unicode.size(), size_t{100});
+    std::vector<tesvirk::Mapping> unicode = document->Origin().codes.unicode;
+    unicode[3].code = 0x4E00;
+    document->PushCodes(QStringLiteral("코드"), unicode, {}, {3, 1});
+    Accept(window_->Dial_Save, Path("font.hex"));
+    window_->Menu_Save->trigger();
+    QVERIFY(notices_->seen.empty());
+    tesvirk::Font read;
+    tesvirk::Warnings warnings;
+    QVERIFY(
+        !tesvirk::ReadFont(ReadBytes(Path("font.hex")), tesvirk::Format::Hex, {}, read, warnings));
+    QCOMPARE(read.Count(), int64_t{100});
+    const auto coded = Coded(tesvirk::GlyphView::Of(read), read.unicode, {});
+    QVERIFY(coded.count(0x4E00) == 1);
+    QVERIFY(coded.count(3) == 0);
+    QCOMPARE(coded.at(0x4E00).first, Bytes(font_.begin() + 3 * 32, font_.begin() + 4 * 32));
+  }
+
+  // 되돌리기 after glyphs were inserted or deleted reads the file's own glyphs, all of them and
+  // no more, in the kind it was opened as.
+  void revertAfterTheCountChanged_data() {
+    QTest::addColumn<bool>("insert");
+    QTest::newRow("inserted") << true;
+    QTest::newRow("deleted") << false;
+  }
+
+  void revertAfterTheCountChanged() {
+    QFETCH(bool, insert);
+    OpenRaw(Path("hundred.Fnt"), 2);
+    TFontDocument* document = window_->Document;
+    window_->Sb_Font->Mark(5);
+    (insert ? window_->Menu_InsertBlank : window_->Menu_DeleteGlyphs)->trigger();
+    QCOMPARE(document->Glyphs().count, insert ? 101 : 99);
+    OnNextModal([](QWidget* modal) {
+      if (auto* box = qobject_cast<QMessageBox*>(modal))
+        for (QAbstractButton* button : box->buttons())
+          if (button->text() == QStringLiteral("예")) button->click();
+    });
+    window_->Menu_Revert->trigger();
+    QVERIFY(notices_->seen.empty());
+    QCOMPARE(document->Glyphs().count, 100);
+    QCOMPARE(Held(document), font_);
+    QCOMPARE(document->Origin().tailBytes, 0);
+    QVERIFY(!document->IsModified());
+    QVERIFY(document->Changed().empty());
+  }
+
   // 새 글꼴 makes a blank font of the cell and count chosen (256 of 8x16 unless changed), with no
   // file: 저장하기 then offers no name, and what it writes opens as that font.
   void newFontIsBlankAndHasNoFile_data() {
@@ -452,22 +507,34 @@ class ChangesTest : public QObject, WindowFixture {
     QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 연필"));
   }
 
-  // A large font whose read fails brings back the font before it with its history and its "*";
-  // one read to the end leaves a history of its own, empty. The menu names the right steps.
+  // A large font whose read fails brings back the font before it with its history, its "*"
+  // and its changed glyphs' marks, also when an inserted glyph had made the font the
+  // document's own; one read to the end leaves a history of its own, empty. The menu names the
+  // right steps.
   void failedReadBringsBackTheFormerHistory_data() {
     QTest::addColumn<bool>("fails");
-    QTest::newRow("read fails") << true;
-    QTest::newRow("read whole") << false;
+    QTest::addColumn<bool>("inserted");
+    QTest::newRow("read fails") << true << false;
+    QTest::newRow("read fails after an insert") << true << true;
+    QTest::newRow("read whole") << false << false;
   }
 
   void failedReadBringsBackTheFormerHistory() {
     QFETCH(bool, fails);
+    QFETCH(bool, inserted);
     OpenRaw(Path("hundred.Fnt"), 2);
     TFontDocument* document = window_->Document;
     QUndoStack* history = document->History();
     Flip(document, 1);
     Flip(document, 2);
+    if (inserted) {
+      window_->Sb_Font->Mark(50);
+      window_->Menu_InsertBlank->trigger();
+      QVERIFY(document->OwnsFont());
+    }
     const Bytes edited = Held(document);
+    const tesvirk::GlyphSet marks = document->Changed();
+    const int steps = history->count();
     WriteBytes(Path("large.Fnt"), RandomBytes(TFontStore::MapAtBytes + 32, 38));
     Accept(window_->Dial_Open, Path("large.Fnt"), 1);
     window_->Btn_LoadClick(nullptr);
@@ -476,6 +543,7 @@ class ChangesTest : public QObject, WindowFixture {
     QVERIFY(!document->IsModified());
     QVERIFY(!document->History()->canUndo());
     QVERIFY(!window_->Menu_Undo->isEnabled());
+    QVERIFY(document->Changed().empty());
     QCOMPARE(Shown(window_.get()), QStringLiteral("Tesvirk Ver 1.0"));
     if (fails) QVERIFY(::truncate(Path("large.Fnt").c_str(), 1 << 20) == 0);
     QTRY_VERIFY_WITH_TIMEOUT(!FontStore.IsReading(), 10000);
@@ -485,17 +553,21 @@ class ChangesTest : public QObject, WindowFixture {
       QCOMPARE(window_->FontFileName(), Path("large.Fnt"));
       QCOMPARE(history->count(), 0);
       QVERIFY(!document->IsModified());
+      QVERIFY(document->Changed().empty());
       return;
     }
     QCOMPARE(notices_->seen.size(), size_t{1});
     QCOMPARE(window_->FontFileName(), Path("hundred.Fnt"));
     QCOMPARE(Held(document), edited);
-    QCOMPARE(history->count(), 2);
+    QCOMPARE(history->count(), steps);
+    QCOMPARE(document->Changed(), marks);
     QVERIFY(document->IsModified());
     QCOMPARE(Shown(window_.get()), QStringLiteral("Tesvirk Ver 1.0*"));
-    QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 연필"));
-    window_->Menu_Undo->trigger();
-    window_->Menu_Undo->trigger();
+    QCOMPARE(window_->Menu_Undo->text(),
+             inserted ? QStringLiteral("실행 취소: ") + window_->Menu_InsertBlank->text()
+                      : QStringLiteral("실행 취소: 연필"));
+    for (int step = 0; step < steps; ++step)
+      window_->Menu_Undo->trigger();
     QCOMPARE(Held(document), font_);
     QVERIFY(!document->IsModified());
   }

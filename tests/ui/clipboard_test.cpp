@@ -249,39 +249,53 @@ class ClipboardTest : public QObject, WindowFixture {
     QVERIFY(!Document()->IsModified());
   }
 
-  // Glyphs copied from a font with code points take them along: the glyph pasted onto holds the
-  // code, the one it came from no longer; the codes and the bits are one step, undone together.
-  void ownDataBringsCodePoints() {
-    tesvirk::Font font;
-    font.cellWidth = 8;
-    font.cellHeight = 14;
-    font.bits = RandomBytes(14 * 10, 4);
-    for (int n = 0; n < 10; ++n)
-      font.unicode.push_back({static_cast<uint32_t>(0x41 + n), n});
-    Bytes psf;
-    tesvirk::Warnings warnings;
-    QVERIFY(!tesvirk::WriteFont(font, tesvirk::Format::Psf2, {}, psf, warnings));
-    WriteBytes(Path("a.psf"), psf);
-    window_->OpenNamed({Path("a.psf")});
-    const std::vector<tesvirk::Mapping> own = Document()->Origin().codes.unicode;
-    window_->Sb_Font->Mark(2);
-    window_->Menu_Copy->trigger();
-    window_->Sb_Font->Mark(6);
-    window_->Menu_Paste->trigger();
+  // A copy leaves its font as it was: pasted in the same font, the glyph keeps its code point
+  // and the one pasted onto its own. Pasted into a font where no glyph holds the code point, the
+  // glyph brings it along; the codes and the bits are one step, undone together.
+  void ownDataBringsFreeCodePoints() {
+    const auto writePsf = [this](const char* name, uint32_t firstCode) {
+      tesvirk::Font font;
+      font.cellWidth = 8;
+      font.cellHeight = 14;
+      font.bits = RandomBytes(14 * 10, firstCode);
+      for (int n = 0; n < 10; ++n)
+        font.unicode.push_back({firstCode + static_cast<uint32_t>(n), n});
+      Bytes psf;
+      tesvirk::Warnings warnings;
+      QVERIFY(!tesvirk::WriteFont(font, tesvirk::Format::Psf2, {}, psf, warnings));
+      WriteBytes(Path(name), psf);
+    };
+    writePsf("a.psf", 0x41);
+    writePsf("b.psf", 0x61);
     const auto codeOf = [this](int glyph) {
       std::vector<uint32_t> codes;
       for (const tesvirk::Mapping& m : Document()->Origin().codes.unicode)
         if (m.glyph == glyph) codes.push_back(m.code);
       return codes;
     };
-    QCOMPARE(codeOf(6), std::vector<uint32_t>{0x43});
-    QVERIFY(codeOf(2).empty());
+    window_->OpenNamed({Path("a.psf")});
+    const std::vector<tesvirk::Mapping> own = Document()->Origin().codes.unicode;
+    window_->Sb_Font->Mark(2);
+    window_->Menu_Copy->trigger();
+    window_->Sb_Font->Mark(6);
+    window_->Menu_Paste->trigger();
     QCOMPARE(Glyph(6), Glyph(2));
+    QCOMPARE(Document()->Origin().codes.unicode, own);
+
+    window_->OpenNamed({Path("b.psf")});
+    const std::vector<tesvirk::Mapping> other = Document()->Origin().codes.unicode;
+    const Bytes six = Glyph(6);
+    window_->Sb_Font->Mark(6);
+    window_->Menu_Paste->trigger();
+    QCOMPARE(codeOf(6), std::vector<uint32_t>{0x43});
+    QCOMPARE(codeOf(2), std::vector<uint32_t>{0x63});
     QCOMPARE(Document()->History()->count(), 1);
     QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 붙여넣기"));
     window_->Menu_Undo->trigger();
-    QCOMPARE(Document()->Origin().codes.unicode, own);
-    QCOMPARE(Glyph(6), Bytes(font.Glyph(6), font.Glyph(7)));
+    QCOMPARE(Document()->Origin().codes.unicode, other);
+    QCOMPARE(Glyph(6), six);
+    window_->Menu_Redo->trigger();
+    QCOMPARE(codeOf(6), std::vector<uint32_t>{0x43});
   }
 
   // A proportional font takes the pasted glyph's width with it, in the same step: a wide glyph

@@ -1,9 +1,11 @@
 // Glyphs on the sheet: choosing them with the mouse and the keys, the 편집 commands on them, one
 // step of the history each, and the marks of glyphs changed since the font was saved.
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QUndoStack>
 #include <QWindow>
 
@@ -13,6 +15,7 @@
 #include "Ui_controls.h"
 #include "Ui_image.h"
 #include "Ui_layout.h"
+#include "Ui_newfont.h"
 #include "Ui_sheet.h"
 #include "ui_test_util.h"
 
@@ -179,6 +182,27 @@ class EditTest : public QObject, WindowFixture {
     QCOMPARE(window_->Document->Changed().size(), size_t{1});
     Load();
     QVERIFY(window_->Document->Changed().empty());
+  }
+
+  // A glyph of a few bytes is marked like any other when an operation changes it, and again
+  // when undo takes it back to what differs from the saved font.
+  void smallGlyphsAreMarkedToo() {
+    window_->NewFontResponder = [](TNewFontDialog& dialog) {
+      dialog.Combo_Kind->setCurrentIndex(2);
+      emit dialog.Combo_Kind->activated(2);
+      dialog.Edit_Width->setValue(8);
+      dialog.Edit_Height->setValue(8);
+      dialog.Edit_Count->setValue(20);
+      return true;
+    };
+    window_->Menu_New->trigger();
+    QCOMPARE(window_->Document->Glyphs().GlyphBytes(), size_t{8});
+    window_->Sb_Font->Mark(3);
+    window_->findChild<QAction*>(QStringLiteral("Menu_Invert"))->trigger();
+    QCOMPARE(SetText(window_->Document->Changed()), QStringLiteral("3"));
+    window_->Document->MarkSaved();
+    window_->Menu_Undo->trigger();
+    QCOMPARE(SetText(window_->Document->Changed()), QStringLiteral("3"));
   }
 
   // Each operation by its key on a choice of glyphs: they change as the core operation changes

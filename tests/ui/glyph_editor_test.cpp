@@ -225,6 +225,23 @@ class GlyphEditorTest : public QObject, WindowFixture {
     QCOMPARE(Rows(Document()->Glyphs(), 1)[1], QStringLiteral(".###...."));
   }
 
+  // Closing the window with the button still down (the window manager's close) counts the
+  // stroke so far as a change: the question comes, and 취소 keeps it as one step to undo.
+  void closingInTheMiddleOfAStrokeAsks() {
+    OpenRaw(RawFont(8, 8, 4), 8, 8, 1);
+    Canvas()->setFocus();
+    const auto at = [this](int x, int y) { return Canvas()->PixelRect(x, y).center(); };
+    Send(Canvas(), QEvent::MouseButtonPress, at(1, 1), Qt::LeftButton, Qt::LeftButton,
+         Qt::NoModifier);
+    Send(Canvas(), QEvent::MouseMove, at(3, 1), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    saveAnswers_->queued = {TSaveAnswer::Cancel};
+    QVERIFY(!window_->close());
+    QCOMPARE(saveAnswers_->asked, QStringList{QStringLiteral("바뀐 내용을 저장할까요?")});
+    QCOMPARE(History()->count(), 1);
+    window_->Menu_Undo->trigger();
+    QCOMPARE(Rows(Document()->Glyphs(), 1)[1], QStringLiteral("........"));
+  }
+
   // Each tool's result on a 5 x 7 cell, as rows, and its name in the history.
   void toolsDrawWhatTheySay_data() {
     QTest::addColumn<int>("tool");

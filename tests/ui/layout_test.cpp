@@ -22,7 +22,9 @@
 #include "../common/watchdog.h"
 #include "Form_main.h"
 #include "Raw_layout.h"
+#include "Ui_document.h"
 #include "Ui_layout.h"
+#include "Ui_newfont.h"
 #include "Ui_sheet.h"
 #include "ui_test_util.h"
 
@@ -460,6 +462,8 @@ class LayoutTest : public QObject, WindowFixture {
     QVERIFY(notices_->seen.empty());
     QVERIFY(!window_->Timer_Read->isActive());
     QVERIFY(std::equal(shown.bits, shown.bits + whole.bits.size(), whole.bits.begin()));
+    // Glyphs read in are the file's: none is marked as changed.
+    QVERIFY(window_->Document->Changed().empty());
     tesvirk::RawLayout fitted = parsed;
     QVERIFY(!tesvirk::FitLayout(fitted, file.size()));
     QCOMPARE(Text(window_->Document->Origin().layout), Text(fitted));
@@ -532,6 +536,35 @@ class LayoutTest : public QObject, WindowFixture {
     QCOMPARE(window_->FontFileName(), shownBefore);
     QCOMPARE(window_->Sb_Font->Glyphs().count, beforeCount);
     QVERIFY(shownBits() == beforeBits);
+    QVERIFY(!window_->Timer_Read->isActive());
+  }
+
+  // 새 글꼴 while a large file still comes in ends its read: the new font is neither marked by
+  // glyphs read in for the old one nor replaced by the font before when that read fails.
+  void aNewFontEndsALargeFileComingIn() {
+    window_->LayoutResponder = [](TLayoutDialog& dialog) {
+      dialog.SetLayout({.width = 8, .height = 16, .cols = true});
+      return true;
+    };
+    WriteBytes(Path("large.bin"), LargeBytes(33));
+    window_->OpenNamed({Path("large.bin")});
+    QVERIFY(window_->Timer_Read->isActive());
+    window_->NewFontResponder = [](TNewFontDialog&) { return true; };
+    window_->Menu_New->trigger();
+    QVERIFY(window_->FontFileName().empty());
+    TFontDocument* document = window_->Document;
+    const int64_t count = document->Glyphs().count;
+    QCOMPARE(::truncate(Path("large.bin").c_str(), 4 << 20), 0);
+
+    const tesvirk::GlyphSpan glyphs = document->Writable();
+    QVERIFY(glyphs.bits != nullptr);
+    tesvirk::GlyphChange change = tesvirk::KeepGlyphs(glyphs, {2, 1});
+    glyphs.Glyph(2)[0] ^= 0x80;
+    document->Push(QStringLiteral("연필"), std::move(change));
+    QVERIFY(notices_->seen.empty());
+    QVERIFY(window_->FontFileName().empty());
+    QCOMPARE(document->Glyphs().count, count);
+    QCOMPARE(document->Changed(), (tesvirk::GlyphSet{{2, 1}}));
     QVERIFY(!window_->Timer_Read->isActive());
   }
 
