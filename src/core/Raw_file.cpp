@@ -80,20 +80,30 @@ Problem WriteRawGlyphsOver(const GlyphView& font, const RawLayout& layout,
   } catch (const std::bad_alloc&) {
     return Fail(Status::OutOfMemory);
   }
+  if (fitted.IsPlain()) {
+    // The glyphs go out as they are held, and only the bytes around them are read: the file's
+    // own glyph bytes are never needed.
+    const uint64_t glyphsEnd = offset + glyphs * glyph;
+    for (uint64_t at = 0; at < original.size;) {
+      if (at >= offset && at < glyphsEnd) {
+        const uint64_t count = std::min(PieceBytes, glyphsEnd - at);
+        if (!sink({font.bits + (at - offset), static_cast<size_t>(count)}))
+          return Fail(Status::WriteFailed);
+        at += count;
+        continue;
+      }
+      const uint64_t stop = at < offset ? offset : original.size;
+      piece.resize(static_cast<size_t>(std::min(PieceBytes, stop - at)));
+      if (!original.read(at, piece)) return Fail(Status::ReadFailed);
+      if (!sink(piece)) return Fail(Status::WriteFailed);
+      at += piece.size();
+    }
+    return {};
+  }
   for (uint64_t at = 0; at < original.size; at += piece.size()) {
     piece.resize(static_cast<size_t>(std::min(PieceBytes, original.size - at)));
     if (!original.read(at, piece)) return Fail(Status::ReadFailed);
     const uint64_t end = at + piece.size();
-    if (fitted.IsPlain()) {
-      // The glyphs' bytes as they are held, one stretch a piece.
-      const uint64_t first = std::max(at, offset);
-      const uint64_t last = std::min(end, offset + glyphs * glyph);
-      if (first < last)
-        std::memcpy(piece.data() + (first - at), font.bits + (first - offset),
-                    static_cast<size_t>(last - first));
-      if (!sink(piece)) return Fail(Status::WriteFailed);
-      continue;
-    }
     // The glyphs that have a byte in this piece; one that runs over its edge is encoded whole
     // from the file and only its part here copied.
     uint64_t n = at + 1 > offset + glyph ? (at + 1 - offset - glyph + stride - 1) / stride : 0;

@@ -30,7 +30,7 @@ struct PieceCase {
 class RawFilePieces : public testing::TestWithParam<PieceCase> {};
 
 // Glyphs across the 1 MiB edges of the pieces, padding between glyphs, a glyph whose next is
-// farther than a piece, every kind of encoding.
+// farther than a piece, plain glyphs longer than a piece, every kind of encoding.
 INSTANTIATE_TEST_SUITE_P(
     Layouts, RawFilePieces,
     testing::Values(PieceCase{"8x16,offset=0xFFFF3,count=300", 3u << 20},
@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PieceCase{"12x12,offset=7,count=40,stride=100000,inverse", 5u << 20},
                     PieceCase{"6x8,offset=0x1FFFFD,count=200,cols", 3u << 20},
                     PieceCase{"16x16,offset=3,count=2,stride=0x180001", 4u << 20},
-                    PieceCase{"5x7,offset=1,count=96,cols,pages,msb", 2000}),
+                    PieceCase{"5x7,offset=1,count=96,cols,pages,msb", 2000},
+                    PieceCase{"8x16,offset=5,count=140000", 3u << 20}),
     [](const testing::TestParamInfo<PieceCase>& info) {
       return "Case" + std::to_string(info.index);
     });
