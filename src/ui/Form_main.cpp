@@ -1002,8 +1002,22 @@ void TMainWin::Menu_CutClick(QObject*) {
   const tesvirk::GlyphSpan span = Document->Writable();
   if (span.bits == nullptr) return;
   tesvirk::GlyphChange change;
-  if (!tesvirk::ApplyOp(span, chosen, tesvirk::GlyphOp::Clear, change))
-    Document->Push(QStringLiteral("잘라내기"), std::move(change));
+  if (tesvirk::ApplyOp(span, chosen, tesvirk::GlyphOp::Clear, change)) return;
+  // The code points go with the glyphs cut, so that pasting them elsewhere moves them there.
+  const QString name = QStringLiteral("잘라내기");
+  const tesvirk::Font& codes = Document->Origin().codes;
+  std::vector<tesvirk::Mapping> unicode;
+  for (const tesvirk::Mapping& mapping : codes.unicode)
+    if (!tesvirk::Contains(chosen, mapping.glyph)) unicode.push_back(mapping);
+  const bool codesGo = unicode.size() != codes.unicode.size();
+  if (codesGo) {
+    Document->History()->beginMacro(name);
+    Document->PushCodes(
+        name, std::move(unicode), codes.widths,
+        {chosen.front().first, chosen.back().first + chosen.back().count - chosen.front().first});
+  }
+  Document->Push(name, std::move(change));
+  if (codesGo) Document->History()->endMacro();
 }
 
 void TMainWin::Menu_PasteClick(QObject*) {

@@ -281,6 +281,21 @@ class ClipboardTest : public QObject, WindowFixture {
     window_->Menu_Paste->trigger();
     QCOMPARE(Glyph(6), Glyph(2));
     QCOMPARE(Document()->Origin().codes.unicode, own);
+    // Cut and pasted, a glyph takes its code points along.
+    const Bytes two = Glyph(2);
+    window_->Sb_Font->Mark(2);
+    window_->Menu_Cut->trigger();
+    QVERIFY(codeOf(2).empty());
+    window_->Sb_Font->Mark(7);
+    window_->Menu_Paste->trigger();
+    QCOMPARE(Glyph(7), two);
+    QCOMPARE(codeOf(7), std::vector<uint32_t>{0x43});
+    QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 붙여넣기"));
+    window_->Menu_Undo->trigger();
+    QCOMPARE(window_->Menu_Undo->text(), QStringLiteral("실행 취소: 잘라내기"));
+    window_->Menu_Undo->trigger();
+    QCOMPARE(Document()->Origin().codes.unicode, own);
+    QCOMPARE(Glyph(2), two);
 
     window_->OpenNamed({Path("b.psf")});
     const std::vector<tesvirk::Mapping> other = Document()->Origin().codes.unicode;
