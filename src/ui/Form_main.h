@@ -181,6 +181,9 @@ class TMainWin : public QMainWindow {
   // (saved, or not wanted), false to stay.
   bool MayLetChangesGo();
 
+  // Tells, in a notice, why `path` could not be written.
+  static void TellWriteProblem(const tesvirk::Problem& problem, const std::string& path);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -253,7 +256,6 @@ class TMainWin : public QMainWindow {
   bool SaveRawAs(const std::string& path);
   // The font shown, as a value.
   tesvirk::Font HeldFont() const;
-  void TellWriteProblem(const tesvirk::Problem& problem, const std::string& path);
   // Stamps the framed glyph into the preview.
   void Stamp();
   // Adds the ink of `glyph` of a font the document keeps to the preview, scaled down as the

@@ -44,10 +44,6 @@ class TGlyphEdit : public QUndoCommand {
     document_->TellChange(change_);
   }
 
- public:
-  const tesvirk::GlyphChange& Change() const { return change_; }
-
- private:
   TFontDocument* document_;
   tesvirk::GlyphChange change_;
   size_t smallAt_ = 0;
@@ -185,9 +181,7 @@ void TFontDocument::TellChange(const tesvirk::GlyphChange& change) {
   if (!HasFont() || glyphs_.GlyphBytes() == 0) return;
   for (const tesvirk::BytePatch& patch : change.patches)
     MarkBytes(patch.at, patch.bytes.size());
-  const tesvirk::GlyphRange touched = change.glyphs;
-  if (touched.first < 0 || touched.count <= 0 || touched.first >= glyphs_.count) return;
-  emit GlyphsChanged(touched.first, std::min(touched.count, glyphs_.count - touched.first));
+  TellRead(change.glyphs.first, change.glyphs.count);
 }
 
 void TFontDocument::MarkBytes(size_t at, size_t length) {
@@ -204,9 +198,9 @@ void TFontDocument::Push(const QString& name, tesvirk::GlyphChange change) {
   // Marked before the step keeps a small patch's bytes in its own place, out of the change.
   for (const tesvirk::BytePatch& patch : change.patches)
     MarkBytes(patch.at, patch.bytes.size());
-  auto* edit = new TGlyphEdit(this, name, std::move(change));
-  history_->push(edit);
-  TellChange(edit->Change());
+  const tesvirk::GlyphRange touched = change.glyphs;
+  history_->push(new TGlyphEdit(this, name, std::move(change)));
+  TellRead(touched.first, touched.count);
 }
 
 void TFontDocument::PushCodes(const QString& name, std::vector<tesvirk::Mapping> unicode,

@@ -77,7 +77,8 @@ class TFontDocument : public QObject {
   }
   // Tells the views that glyphs first to first + count - 1 have new bits.
   void TellChanged(int64_t first, int64_t count);
-  // The same for glyphs read in from the file: they are its own, and not marked as changed.
+  // The same without marking them as changed: glyphs read in from the file, which are its own,
+  // or glyphs marked already.
   void TellRead(int64_t first, int64_t count);
 
   // Every edit of the font held, to undo and redo; it starts anew with each font.

@@ -365,12 +365,5 @@ void TFinderWindow::ExportCurrent() {
                                  {}, bytes, warnings);
     if (!problem) problem = tesvirk::ReplaceFile(path, bytes);
   }
-  if (problem)
-    ShowNotice(
-        notice::Caption, "%s",
-        tesvirk::KoreanNotice(problem,
-                              problem.status == tesvirk::Status::CannotCreate ? notice::CannotCreate
-                                                                              : notice::CannotWrite,
-                              path)
-            .c_str());
+  if (problem) TMainWin::TellWriteProblem(problem, path);
 }
