@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -212,6 +213,30 @@ struct Slots {
   }
 };
 
+// One slot's values, each set as the running total before it plus the value: the row of totals
+// starts as a copy of the one before, so a blank slot adds nothing, and nothing is zeroed first.
+class SlotRow {
+ public:
+  class Value {
+   public:
+    Value(int32_t& total, int32_t before) : total_(total), before_(before) {}
+    void operator=(int32_t value) { total_ = before_ + value; }
+    operator int32_t() const { return total_ - before_; }
+
+   private:
+    int32_t& total_;
+    int32_t before_;
+  };
+  SlotRow(int32_t* row, const int32_t* previous, size_t fields) : row_(row), previous_(previous) {
+    std::copy_n(previous, fields, row);
+  }
+  Value operator[](Field field) { return {row_[field], previous_[field]}; }
+
+ private:
+  int32_t* row_;
+  const int32_t* previous_;
+};
+
 // The next stretch of glyphs from slot `k` on: from its first glyph that is a font's to its
 // last one before four that are not (blank glyphs neither end nor count in it). `k` is left
 // past the stretch; `start` equals it when none was left.
@@ -314,7 +339,7 @@ void MeasureByteRows(const Family& family, const uint8_t* data, size_t phase,
     const size_t s = phase + k * h;
     int32_t* row = &slots.sums[(k + 1) * Fields];
     const int32_t* previous = &slots.sums[k * Fields];
-    std::array<int32_t, Fields> v{};
+    SlotRow v(row, previous, NarrowFields);
     const uint32_t inked = byteSums.Sum(ByteSums::Inked, s, s + h);
     slots.blank[k] = inked == 0;
     if (inked != 0) {
@@ -357,45 +382,78 @@ void MeasureByteRows(const Family& family, const uint8_t* data, size_t phase,
       slots.firstRow[k] = static_cast<uint8_t>(first);
       slots.lastRow[k] = static_cast<uint8_t>(last);
     }
-    for (int f = 0; f < NarrowFields; ++f)
-      row[f] = previous[f] + v[static_cast<size_t>(f)];
   }
 }
 
+// Up to eight bytes as one word, the first in the low byte, whatever the machine's order.
+inline uint64_t LoadWord(const uint8_t* p, size_t bytes) {
+  uint64_t word = 0;
+  if (bytes == 8) {
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+  }
+  for (size_t i = 0; i < bytes; ++i)
+    word |= static_cast<uint64_t>(p[i]) << (8 * i);
+  return word;
+}
+
+// Bits set in each byte of a word, and in the whole word: without a population count
+// instruction, as above.
+inline uint64_t OnesByByte(uint64_t x) {
+  x -= x >> 1 & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
+  return (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+}
+inline int32_t OnesOf(uint64_t x) {
+  return static_cast<int32_t>(OnesByByte(x) * 0x0101010101010101u >> 56);
+}
+// The top bit of each byte of the word that is not zero.
+inline uint64_t NonZeroBytes(uint64_t x) {
+  constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+  return (((x & low) + low) | x) & ~low;
+}
+
 // Glyphs stored in columns, measured from their column bytes: a row's pixels are one bit of
-// each, so rows are compared bit by bit across the columns, without turning the glyph.
+// each, so rows are compared bit by bit across the columns, without turning the glyph. A glyph's
+// columns fit one word, so most of it is measured a word at a time.
 void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slots& slots) {
   const size_t w = static_cast<size_t>(family.width);
   const CountTable& counts = Counts();
   const BitTable& bits = Bits();
   auto ones = [&counts](uint32_t v) { return static_cast<int32_t>(counts.value[v & 0xFF]); };
+  const uint64_t inGlyph = w >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * w)) - 1;
+  // Slots whose eight bytes from their first lie inside the measured bytes.
+  const size_t whole = slots.count * w >= 8 ? (slots.count * w - 8) / w + 1 : 0;
   for (size_t k = 0; k < slots.count; ++k) {
     const uint8_t* p = data + phase + k * w;
     int32_t* row = &slots.sums[(k + 1) * Fields];
     const int32_t* previous = &slots.sums[k * Fields];
-    std::array<int32_t, Fields> v{};
-    uint8_t rowsOr = 0, rowsAnd = 0xFF;
-    int32_t ink = 0, across = 0, down = 0, firstX = -1, lastX = -1;
-    bool letters = true, signs = true;
-    uint64_t changes = 0;  // byte r: pixels that differ between rows r and r + 1
-    for (size_t x = 0; x < w; ++x) {
-      const uint8_t b = p[x];
-      rowsOr |= b;
-      rowsAnd &= b;
-      ink += ones(b);
-      down += ones(b & (b << 1));
-      if (x + 1 < w) across += ones(b & p[x + 1]);
-      changes += bits.value[(b ^ (b >> 1)) & 0x7F];
-      if (b != 0) {
-        if (firstX < 0) firstX = static_cast<int32_t>(x);
-        lastX = static_cast<int32_t>(x);
-        letters = letters && (b & 0xC0) == 0x40;
-        signs = signs && (b & 0xE0) == 0x20;
-      }
-    }
+    SlotRow v(row, previous, NarrowFields);
+    const uint64_t word = LoadWord(p, k < whole ? 8 : w) & inGlyph;
+    uint64_t folded = word | word >> 32;
+    folded |= folded >> 16;
+    const uint8_t rowsOr = static_cast<uint8_t>(folded | folded >> 8);
     slots.blank[k] = rowsOr == 0;
     if (rowsOr != 0) {
-      const int32_t inked = ones(rowsOr);
+      uint64_t both = word | ~inGlyph;
+      both &= both >> 32;
+      both &= both >> 16;
+      const uint8_t rowsAnd = static_cast<uint8_t>(both & both >> 8);
+      const int32_t ink = OnesOf(word);
+      const int32_t down = OnesOf(word & (word << 1 & 0xFEFEFEFEFEFEFEFEu));
+      const int32_t across = OnesOf(word & word >> 8);
+      const uint64_t inked = NonZeroBytes(word);
+      const int32_t firstX = std::countr_zero(inked) / 8;
+      const int32_t lastX = (63 - std::countl_zero(inked)) / 8;
+      const bool letters =
+          (NonZeroBytes((word & 0xC0C0C0C0C0C0C0C0u) ^ 0x4040404040404040u) & inked) == 0;
+      const bool signs =
+          (NonZeroBytes((word & 0xE0E0E0E0E0E0E0E0u) ^ 0x2020202020202020u) & inked) == 0;
+      uint64_t changes = 0;  // byte r: pixels that differ between rows r and r + 1
+      for (size_t x = 0; x < w; ++x)
+        changes += bits.value[(p[x] ^ (p[x] >> 1)) & 0x7F];
+      const int32_t rowsInked = ones(rowsOr);
       const int32_t first = std::countr_zero(rowsOr);
       const int32_t last = 7 - std::countl_zero(rowsOr);
       int32_t pairs = 0, alike = 0;
@@ -406,13 +464,13 @@ void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slo
       }
       const int32_t fullRows = ones(rowsAnd);
       v[NonBlank] = 1;
-      const bool mark = inked <= 3 && ink <= 2 * family.width;
+      const bool mark = rowsInked <= 3 && ink <= 2 * family.width;
       v[Good] = !mark && 5 * (down + across) >= 3 * ink && !letters && !signs;
       v[Bad] = !mark && !v[Good];
       v[RowPairs] = pairs;
       v[Alike] = alike;
       v[Ink] = ink;
-      v[RowsInked] = inked;
+      v[RowsInked] = rowsInked;
       v[TopClear] = (rowsOr & 1) == 0;
       v[BottomClear] = (rowsOr & 0x80) == 0;
       v[LeftClear] = p[0] == 0;
@@ -432,8 +490,6 @@ void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slo
       slots.firstRow[k] = static_cast<uint8_t>(first);
       slots.lastRow[k] = static_cast<uint8_t>(last);
     }
-    for (int f = 0; f < NarrowFields; ++f)
-      row[f] = previous[f] + v[static_cast<size_t>(f)];
   }
 }
 
@@ -462,7 +518,7 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
     const uint8_t* p = data + phase + k * glyphBytes;
     int32_t* row = &slots.sums[(k + 1) * Fields];
     const int32_t* previous = &slots.sums[k * Fields];
-    std::array<int32_t, Fields> v{};
+    SlotRow v(row, previous, Fields);
     uint8_t any = 0;
     for (size_t i = 0; i < glyphBytes; ++i)
       any |= p[i];
@@ -546,8 +602,6 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
       slots.firstRow[k] = static_cast<uint8_t>(first);
       slots.lastRow[k] = static_cast<uint8_t>(last);
     }
-    for (int f = 0; f < Fields; ++f)
-      row[f] = previous[f] + v[static_cast<size_t>(f)];
   }
 }
 
