@@ -12,6 +12,10 @@
 
 #include "Hangul_compose.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tesvirk {
 
 namespace {
@@ -114,6 +118,54 @@ double SameBitShare(const uint8_t* p, size_t bytes, double& printable) {
 const PairTable& Pairs() {
   static const PairTable table;
   return table;
+}
+
+// The quick pass over one block of `Block` bytes, two more readable after it: its zero bytes, and
+// as the pair table sums them, its bytes' pairs with the byte one on and two on.
+void QuickBlock(const uint8_t* p, uint32_t& zeros, uint32_t& near, uint32_t& far) {
+#ifdef __SSE2__
+  const __m128i none = _mm_setzero_si128();
+  const __m128i all = _mm_set1_epi8(-1);
+  const __m128i three = _mm_set1_epi8(3);
+  auto alikeWith = [&](__m128i a, __m128i b, __m128i inkedPair) {
+    __m128i x = _mm_xor_si128(a, b);
+    x = _mm_sub_epi8(x, _mm_and_si128(_mm_srli_epi16(x, 1), _mm_set1_epi8(0x55)));
+    x = _mm_add_epi8(_mm_and_si128(x, _mm_set1_epi8(0x33)),
+                     _mm_and_si128(_mm_srli_epi16(x, 2), _mm_set1_epi8(0x33)));
+    x = _mm_and_si128(_mm_add_epi8(x, _mm_srli_epi16(x, 4)), _mm_set1_epi8(0x0F));
+    return _mm_and_si128(inkedPair, _mm_cmplt_epi8(x, three));
+  };
+  // Each lane counts down by one a byte, at most Block / 16 times.
+  __m128i zero = none, nearInked = none, nearAlike = none, farInked = none, farAlike = none;
+  for (size_t i = 0; i < Block; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2));
+    const __m128i za = _mm_cmpeq_epi8(a, none);
+    const __m128i nearPair = _mm_andnot_si128(_mm_or_si128(za, _mm_cmpeq_epi8(b, none)), all);
+    const __m128i farPair = _mm_andnot_si128(_mm_or_si128(za, _mm_cmpeq_epi8(c, none)), all);
+    zero = _mm_add_epi8(zero, za);
+    nearInked = _mm_add_epi8(nearInked, nearPair);
+    nearAlike = _mm_add_epi8(nearAlike, alikeWith(a, b, nearPair));
+    farInked = _mm_add_epi8(farInked, farPair);
+    farAlike = _mm_add_epi8(farAlike, alikeWith(a, c, farPair));
+  }
+  auto total = [&](__m128i lanes) {
+    const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(none, lanes), none);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sums) +
+                                 _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  };
+  zeros = total(zero);
+  near = total(nearInked) + (total(nearAlike) << 8);
+  far = total(farInked) + (total(farAlike) << 8);
+#else
+  const PairTable& pairs = Pairs();
+  for (size_t i = 0; i < Block; ++i) {
+    zeros += p[i] == 0;
+    near += pairs.value[static_cast<size_t>(p[i]) << 8 | p[i + 1]];
+    far += pairs.value[static_cast<size_t>(p[i]) << 8 | p[i + 2]];
+  }
+#endif
 }
 
 // Bits set, by table: this must run on processors without a population count instruction.
@@ -1402,20 +1454,19 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
     for (size_t b = 0; b < bytes; b += Block) {
       const size_t end = std::min(bytes, b + Block);
       uint32_t zeros = 0, near = 0, far = 0;
-      uint64_t lanes = 0;
       const uint8_t* p = window.data();
       const size_t held = window.size();
-      if (end + 2 <= held) {
+      if (end + 2 <= held && end - b == Block) {
+        QuickBlock(p + b, zeros, near, far);
+      } else if (end + 2 <= held) {
         for (size_t i = b; i < end; ++i) {
           zeros += p[i] == 0;
-          lanes += bits.value[p[i]];
           near += pairs.value[static_cast<size_t>(p[i]) << 8 | p[i + 1]];
           far += pairs.value[static_cast<size_t>(p[i]) << 8 | p[i + 2]];
         }
       } else {
         for (size_t i = b; i < end; ++i) {
           zeros += p[i] == 0;
-          lanes += bits.value[p[i]];
           if (i + 1 < held) near += pairs.value[static_cast<size_t>(p[i]) << 8 | p[i + 1]];
           if (i + 2 < held) far += pairs.value[static_cast<size_t>(p[i]) << 8 | p[i + 2]];
         }
@@ -1423,14 +1474,22 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       const uint32_t length = static_cast<uint32_t>(end - b);
       const uint32_t nearInked = near & 0xFF, nearAlike = near >> 8;
       const uint32_t farInked = far & 0xFF, farAlike = far >> 8;
+      const bool nearRuns = nearInked >= 6 && nearAlike * 100 >= nearInked * 55;
+      const bool farRuns = farInked >= 6 && farAlike * 100 >= farInked * 55;
+      // The bits are counted only where the rest already says "glyph rows".
       uint32_t sameBit = 0;
-      for (size_t k = 0; k < 8; ++k)
-        sameBit = std::max(sameBit, static_cast<uint32_t>(lanes >> (8 * k) & 0xFF));
+      const bool zerosFit = zeros * 25 >= length && zeros * 100 <= length * 96;
+      if (zerosFit && (nearRuns || farRuns)) {
+        uint64_t lanes = 0;
+        for (size_t i = b; i < end; ++i)
+          lanes += bits.value[p[i]];
+        for (size_t k = 0; k < 8; ++k)
+          sameBit = std::max(sameBit, static_cast<uint32_t>(lanes >> (8 * k) & 0xFF));
+      }
       const uint32_t inked = length - zeros;
-      const bool fits =
-          zeros * 25 >= length && zeros * 100 <= length * 96 && sameBit * 100 <= inked * 85;
-      const bool narrow = fits && nearInked >= 6 && nearAlike * 100 >= nearInked * 55;
-      const bool wide = fits && farInked >= 6 && farAlike * 100 >= farInked * 55;
+      const bool fits = zerosFit && sameBit * 100 <= inked * 85;
+      const bool narrow = fits && nearRuns;
+      const bool wide = fits && farRuns;
       const uint64_t blockAt = at + b;
       if (endsHere(runs[0], narrow, blockAt, length) &&
           !lookAtStretch(runs[0].start, runs[0].end, false))
