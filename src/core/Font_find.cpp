@@ -267,6 +267,7 @@ struct Slots {
 
 // One slot's values, each set as the running total before it plus the value: the row of totals
 // starts as a copy of the one before, so a blank slot adds nothing, and nothing is zeroed first.
+template <int Count>
 class SlotRow {
  public:
   class Value {
@@ -279,8 +280,8 @@ class SlotRow {
     int32_t& total_;
     int32_t before_;
   };
-  SlotRow(int32_t* row, const int32_t* previous, size_t fields) : row_(row), previous_(previous) {
-    std::copy_n(previous, fields, row);
+  SlotRow(int32_t* row, const int32_t* previous) : row_(row), previous_(previous) {
+    std::copy_n(previous, Count, row);
   }
   Value operator[](Field field) { return {row_[field], previous_[field]}; }
 
@@ -391,7 +392,7 @@ void MeasureByteRows(const Family& family, const uint8_t* data, size_t phase,
     const size_t s = phase + k * h;
     int32_t* row = &slots.sums[(k + 1) * Fields];
     const int32_t* previous = &slots.sums[k * Fields];
-    SlotRow v(row, previous, NarrowFields);
+    SlotRow<NarrowFields> v(row, previous);
     const uint32_t inked = byteSums.Sum(ByteSums::Inked, s, s + h);
     slots.blank[k] = inked == 0;
     if (inked != 0) {
@@ -481,7 +482,7 @@ void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slo
     const uint8_t* p = data + phase + k * w;
     int32_t* row = &slots.sums[(k + 1) * Fields];
     const int32_t* previous = &slots.sums[k * Fields];
-    SlotRow v(row, previous, NarrowFields);
+    SlotRow<NarrowFields> v(row, previous);
     const uint64_t word = LoadWord(p, k < whole ? 8 : w) & inGlyph;
     uint64_t folded = word | word >> 32;
     folded |= folded >> 16;
@@ -570,7 +571,7 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
     const uint8_t* p = data + phase + k * glyphBytes;
     int32_t* row = &slots.sums[(k + 1) * Fields];
     const int32_t* previous = &slots.sums[k * Fields];
-    SlotRow v(row, previous, Fields);
+    SlotRow<Fields> v(row, previous);
     uint8_t any = 0;
     for (size_t i = 0; i < glyphBytes; ++i)
       any |= p[i];
@@ -1166,6 +1167,40 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
   }
 }
 
+// Adds to local[r] the zero bytes among [start, end) at r past a multiple of `glyphBytes`, for
+// at most 64 glyphs; `start` is such a multiple.
+void CountZerosByPlace(const uint8_t* data, size_t bytes, size_t start, size_t end,
+                       size_t glyphBytes, std::vector<size_t>& local) {
+  size_t i = start;
+#ifdef __SSE2__
+  if (glyphBytes <= 32) {
+    alignas(16) std::array<uint8_t, 32> place{};
+    for (size_t r = 0; r < glyphBytes; ++r)
+      place[r] = 0xFF;
+    const __m128i none = _mm_setzero_si128();
+    const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(place.data()));
+    const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(place.data() + 16));
+    // Lanes count down by one a zero byte, no more than 64 times.
+    __m128i lowZeros = none, highZeros = none;
+    for (; i + glyphBytes <= end && i + 32 <= bytes; i += glyphBytes) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
+      lowZeros = _mm_add_epi8(lowZeros, _mm_and_si128(_mm_cmpeq_epi8(a, none), low));
+      highZeros = _mm_add_epi8(highZeros, _mm_and_si128(_mm_cmpeq_epi8(b, none), high));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(place.data()), _mm_sub_epi8(none, lowZeros));
+    _mm_store_si128(reinterpret_cast<__m128i*>(place.data() + 16), _mm_sub_epi8(none, highZeros));
+    for (size_t r = 0; r < glyphBytes; ++r)
+      local[r] += place[r];
+  }
+#endif
+  size_t residue = (i - start) % glyphBytes;
+  for (; i < end; ++i) {
+    local[residue] += data[i] == 0;
+    if (++residue == glyphBytes) residue = 0;
+  }
+}
+
 // The phases worth a close look: just past the byte positions of a glyph that are most often 0,
 // as a font's clear bottom row is; all of them for glyphs stored in columns.
 std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t bytes,
@@ -1214,11 +1249,7 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
   for (size_t start = 0; start < bytes; start += run) {
     std::fill(local.begin(), local.end(), 0);
     const size_t end = std::min(bytes, start + run);
-    size_t residue = start % glyphBytes;
-    for (size_t i = start; i < end; ++i) {
-      local[residue] += data[i] == 0;
-      if (++residue == glyphBytes) residue = 0;
-    }
+    CountZerosByPlace(data, bytes, start, end, glyphBytes, local);
     size_t most = 0, all = 0;
     for (size_t r = 0; r < glyphBytes; ++r) {
       zeros[r].first += local[r];
