@@ -267,7 +267,7 @@ struct Slots {
 
 // One slot's values, each set as the running total before it plus the value: the row of totals
 // starts as a copy of the one before, so a blank slot adds nothing, and nothing is zeroed first.
-template <int Count>
+template <size_t Count>
 class SlotRow {
  public:
   class Value {
@@ -281,7 +281,11 @@ class SlotRow {
     int32_t before_;
   };
   SlotRow(int32_t* row, const int32_t* previous) : row_(row), previous_(previous) {
-    std::copy_n(previous, Count, row);
+    // In pieces of at most 64 bytes, which compilers copy in place rather than by a call.
+    constexpr size_t head = std::min(Count, size_t{16}), rest = Count - head;
+    static_assert(rest <= 16);
+    std::memcpy(row, previous, head * sizeof(int32_t));
+    std::memcpy(row + head, previous + head, rest * sizeof(int32_t));
   }
   Value operator[](Field field) { return {row_[field], previous_[field]}; }
 
@@ -331,6 +335,50 @@ void TrimToMargin(const Slots& slots, size_t& start, size_t& last) {
     ++start;
   for (int cut = 0; cut < 8 && last > start && off(last); ++cut)
     --last;
+}
+
+// Up to eight bytes as one word, the first in the low byte, whatever the machine's order.
+inline uint64_t LoadWord(const uint8_t* p, size_t bytes) {
+  uint64_t word = 0;
+  if (bytes == 8) {
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+  }
+  for (size_t i = 0; i < bytes; ++i)
+    word |= static_cast<uint64_t>(p[i]) << (8 * i);
+  return word;
+}
+
+// Bits set in each byte of a word, and in the whole word: without a population count
+// instruction, as above.
+inline uint64_t OnesByByte(uint64_t x) {
+  x -= x >> 1 & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
+  return (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+}
+inline int32_t OnesOf(uint64_t x) {
+  return static_cast<int32_t>(OnesByByte(x) * 0x0101010101010101u >> 56);
+}
+// The top bit of each byte of the word that is not zero.
+inline uint64_t NonZeroBytes(uint64_t x) {
+  constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+  return (((x & low) + low) | x) & ~low;
+}
+
+// The bytes [p, p + n) or'ed together: a word at a time, overlapping at the end, where n >= 8.
+inline uint8_t OrOfBytes(const uint8_t* p, size_t n) {
+  uint64_t word = 0;
+  if (n < 8) {
+    word = LoadWord(p, n);
+  } else {
+    for (size_t i = 0; i + 8 <= n; i += 8)
+      word |= LoadWord(p + i, 8);
+    word |= LoadWord(p + n - 8, 8);
+  }
+  word |= word >> 32;
+  word |= word >> 16;
+  return static_cast<uint8_t>(word | word >> 8);
 }
 
 // Glyphs one byte wide, stored in rows, share everything but where one glyph ends: running totals
@@ -402,9 +450,7 @@ void MeasureByteRows(const Family& family, const uint8_t* data, size_t phase,
         ++first;
       while (p[last] == 0)
         --last;
-      uint8_t columns = 0;
-      for (size_t r = 0; r < h; ++r)
-        columns |= p[r];
+      const uint8_t columns = OrOfBytes(p, h);
       const int32_t ink = static_cast<int32_t>(byteSums.Sum(ByteSums::Ink, s, s + h));
       const int32_t across = static_cast<int32_t>(byteSums.Sum(ByteSums::Across, s, s + h));
       const int32_t down = static_cast<int32_t>(byteSums.Sum(ByteSums::Down, s + 1, s + h));
@@ -436,35 +482,6 @@ void MeasureByteRows(const Family& family, const uint8_t* data, size_t phase,
       slots.lastRow[k] = static_cast<uint8_t>(last);
     }
   }
-}
-
-// Up to eight bytes as one word, the first in the low byte, whatever the machine's order.
-inline uint64_t LoadWord(const uint8_t* p, size_t bytes) {
-  uint64_t word = 0;
-  if (bytes == 8) {
-    std::memcpy(&word, p, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-  }
-  for (size_t i = 0; i < bytes; ++i)
-    word |= static_cast<uint64_t>(p[i]) << (8 * i);
-  return word;
-}
-
-// Bits set in each byte of a word, and in the whole word: without a population count
-// instruction, as above.
-inline uint64_t OnesByByte(uint64_t x) {
-  x -= x >> 1 & 0x5555555555555555u;
-  x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
-  return (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-}
-inline int32_t OnesOf(uint64_t x) {
-  return static_cast<int32_t>(OnesByByte(x) * 0x0101010101010101u >> 56);
-}
-// The top bit of each byte of the word that is not zero.
-inline uint64_t NonZeroBytes(uint64_t x) {
-  constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
-  return (((x & low) + low) | x) & ~low;
 }
 
 // Glyphs stored in columns, measured from their column bytes: a row's pixels are one bit of
@@ -509,12 +526,11 @@ void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slo
       const int32_t rowsInked = ones(rowsOr);
       const int32_t first = std::countr_zero(rowsOr);
       const int32_t last = 7 - std::countl_zero(rowsOr);
-      int32_t pairs = 0, alike = 0;
-      for (int32_t r = 1; r < 8; ++r) {
-        if ((rowsOr >> (r - 1) & 3) != 3) continue;
-        ++pairs;
-        alike += (changes >> (8 * (r - 1)) & 0xFF) <= 2;
-      }
+      // Rows r and r + 1 both inked, as bit r; each byte of `changes` is at most 8.
+      const uint8_t inkedPairs = rowsOr & rowsOr >> 1 & 0x7F;
+      const int32_t pairs = ones(inkedPairs);
+      const uint64_t fewChanges = ~(changes + 0x7D7D7D7D7D7D7D7Du) & 0x8080808080808080u;
+      const int32_t alike = OnesOf(fewChanges & bits.value[inkedPairs] << 7);
       const int32_t fullRows = ones(rowsAnd);
       v[NonBlank] = 1;
       const bool mark = rowsInked <= 3 && ink <= 2 * family.width;
@@ -572,10 +588,7 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
     int32_t* row = &slots.sums[(k + 1) * Fields];
     const int32_t* previous = &slots.sums[k * Fields];
     SlotRow<Fields> v(row, previous);
-    uint8_t any = 0;
-    for (size_t i = 0; i < glyphBytes; ++i)
-      any |= p[i];
-    const bool blank = any == 0;
+    const bool blank = OrOfBytes(p, glyphBytes) == 0;
     slots.blank[k] = blank;
     if (!blank) {
       Decode(family, p, false, glyph);
@@ -586,7 +599,7 @@ void MeasureSlots(const Family& family, const uint8_t* data, size_t bytes, size_
       // Text: every inked byte a letter (0x40 to 0x7F) or every one a digit or sign (0x20 to
       // 0x3F). Hardly a glyph's rows or columns are all one or the other.
       bool letters = true, signs = true;
-      for (size_t i = 0; i < glyphBytes; ++i) {
+      for (size_t i = 0; i < glyphBytes && width <= 8; ++i) {
         if (p[i] == 0) continue;
         letters = letters && (p[i] & 0xC0) == 0x40;
         signs = signs && (p[i] & 0xE0) == 0x20;
