@@ -1298,6 +1298,8 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
                           const ByteSums* byteSums, Slots& slots) {
   std::vector<size_t> worth;
   const size_t glyphBytes = GlyphBytesOf(family);
+  // Too few glyphs for the shortest stretch looked at below.
+  if (bytes / glyphBytes < static_cast<size_t>(family.minCount) / 2) return worth;
   std::vector<size_t> phases = Phases(family, data, bytes, true);
   // Neighbouring phases of rows see the same glyphs but for an edge row: a few tell enough.
   const size_t tried = family.width > 8 ? 2 : 2;
