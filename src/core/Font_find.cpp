@@ -8,7 +8,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <unordered_set>
 
 #include "Hangul_compose.h"
 
@@ -879,7 +878,8 @@ bool MirroredLetters(const Family& family, const uint8_t* data, size_t phase, si
 // Different glyphs: a table of one repeated entry is not a font.
 double Variety(const Family& family, const uint8_t* data, size_t phase, size_t from, size_t count) {
   const size_t glyphBytes = GlyphBytesOf(family);
-  std::unordered_set<uint64_t> seen;
+  std::vector<uint64_t> seen;
+  seen.reserve(count);
   size_t inked = 0;
   for (size_t k = from; k < from + count; ++k) {
     const uint8_t* p = data + phase + k * glyphBytes;
@@ -891,9 +891,12 @@ double Variety(const Family& family, const uint8_t* data, size_t phase, size_t f
     }
     if (blank) continue;
     ++inked;
-    seen.insert(hash);
+    seen.push_back(hash);
   }
-  return inked == 0 ? 0 : static_cast<double>(seen.size()) / static_cast<double>(inked);
+  std::sort(seen.begin(), seen.end());
+  const size_t different =
+      static_cast<size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+  return inked == 0 ? 0 : static_cast<double>(different) / static_cast<double>(inked);
 }
 
 // Tables of records read as glyphs give themselves away by what a font never does: a field that
