@@ -397,11 +397,13 @@ struct ByteSums {
     Right,
     Kinds
   };
-  std::vector<std::array<uint32_t, Kinds>> sums;  // sums[i]: over bytes [0, i)
+  // sums[i]: over bytes [0, i), modulo 2^16, which is exact over the few bytes of a glyph and
+  // halves the memory the sums take.
+  std::vector<std::array<uint16_t, Kinds>> sums;
 
   void Take(const uint8_t* data, size_t bytes) {
     sums.resize(bytes + 1);
-    std::array<uint32_t, Kinds> total{};
+    std::array<uint16_t, Kinds> total{};
     sums[0] = total;
     const CountTable& counts = Counts();
     auto ones = [&counts](uint32_t v) { return static_cast<uint32_t>(counts.value[v & 0xFF]); };
@@ -426,7 +428,7 @@ struct ByteSums {
     }
   }
   uint32_t Sum(Kind kind, size_t from, size_t to) const {
-    return sums[to][kind] - sums[from][kind];
+    return static_cast<uint16_t>(sums[to][kind] - sums[from][kind]);
   }
   // Whether byte i and the one before it are both inked and alike.
   bool AlikeWithBefore(size_t i) const { return sums[i + 1][Alike] != sums[i][Alike]; }
