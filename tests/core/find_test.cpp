@@ -445,4 +445,58 @@ TEST(FindFonts, ProgressReportsBytesAndCancels) {
   EXPECT_EQ(calls, 2);
 }
 
+// A font that ends the file, or that spans the quick pass's 1 MiB windows, is read to its last
+// byte: the scan takes bytes sixteen at a time and glyphs a word at a time, and a file's last
+// block and last glyphs are shorter than that.
+struct EdgeCase {
+  Case font;
+  size_t before;  // bytes of a program before the font
+  size_t after;   // and after it
+};
+
+class FontAtAnEdge : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(FontAtAnEdge, IsFoundWhole) {
+  std::vector<Planted> planted;
+  const Bytes font = GetParam().font.make(planted);
+  ASSERT_FALSE(font.empty()) << "the source font is missing";
+  ASSERT_FALSE(Hosts().empty());
+  const Bytes host = ReadBytes(Hosts()[0]);
+  ASSERT_GE(host.size(), GetParam().before + GetParam().after);
+  Bytes bytes(host.begin(), host.begin() + static_cast<std::ptrdiff_t>(GetParam().before));
+  bytes.insert(bytes.end(), font.begin(), font.end());
+  bytes.insert(bytes.end(), host.end() - static_cast<std::ptrdiff_t>(GetParam().after), host.end());
+  const std::vector<FontHit> hits = Find(bytes);
+  for (const Planted& one : planted) {
+    RawLayout want = one.layout;
+    want.offset += static_cast<int64_t>(GetParam().before);
+    const FontHit* top = nullptr;
+    for (const FontHit& hit : hits)
+      if (hit.layout.offset < want.End() && want.offset < hit.layout.End() &&
+          (!top || hit.score > top->score))
+        top = &hit;
+    ASSERT_NE(top, nullptr) << LayoutText(want) << " not found";
+    EXPECT_EQ(LayoutText(top->layout), LayoutText(want)) << "score " << top->score;
+    EXPECT_GE(top->score, DefaultMinScore);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, FontAtAnEdge,
+    ::testing::Values(EdgeCase{RowFont("vga_8x8_256", "Greek-VGA8.psf.gz"), 300001, 0},
+                      EdgeCase{RowFont("vga_8x8_256", "Greek-VGA8.psf.gz"), 300001, 1},
+                      EdgeCase{RowFont("fixed_8x16_256", "Lat15-Fixed16.psf.gz"), 123457, 0},
+                      EdgeCase{RowFont("fixed_8x16_256", "Lat15-Fixed16.psf.gz"), 123457, 2},
+                      EdgeCase{RowFont("fixed_8x16_256", "Lat15-Fixed16.psf.gz"),
+                               (size_t{1} << 20) - 2001, 5000},
+                      EdgeCase{ColumnFont("cols_7_256", 7, 0, 256), 200003, 0},
+                      EdgeCase{ColumnFont("cols_7_256", 7, 0, 256), 200003, 3},
+                      EdgeCase{ColumnFont("cols_5_256", 5, 0, 256), 77777, 0},
+                      EdgeCase{ColumnFont("cols_6_128", 6, 0, 128), (size_t{1} << 20) - 301, 77},
+                      EdgeCase{JamoFont("jamo_10x4x4", "10x4x4"), 99999, 0}),
+    [](const auto& info) {
+      return std::string(info.param.font.name) + "_" + std::to_string(info.param.before) + "_" +
+             std::to_string(info.param.after);
+    });
+
 }  // namespace
