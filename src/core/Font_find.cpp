@@ -1187,7 +1187,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
 
 // Adds to local[r] the zero bytes among [start, end) at r past a multiple of `glyphBytes`, for
 // at most 64 glyphs; `start` is such a multiple.
-void CountZerosByPlace(const uint8_t* data, size_t bytes, size_t start, size_t end,
+void CountZerosByPlace(const uint8_t* data, [[maybe_unused]] size_t bytes, size_t start, size_t end,
                        size_t glyphBytes, std::vector<size_t>& local) {
   size_t i = start;
 #ifdef __SSE2__
