@@ -121,19 +121,23 @@ const PairTable& Pairs() {
 
 // The quick pass over one block of `Block` bytes, two more readable after it: its zero bytes, and
 // as the pair table sums them, its bytes' pairs with the byte one on and two on.
+#ifdef __SSE2__
+// All ones in the lanes where `inkedPair` is and the bytes of `a` and `b` differ in at most two
+// bits: the pair table's "alike", sixteen pairs at a time.
+inline __m128i AlikeLanes(__m128i a, __m128i b, __m128i inkedPair) {
+  __m128i x = _mm_xor_si128(a, b);
+  x = _mm_sub_epi8(x, _mm_and_si128(_mm_srli_epi16(x, 1), _mm_set1_epi8(0x55)));
+  x = _mm_add_epi8(_mm_and_si128(x, _mm_set1_epi8(0x33)),
+                   _mm_and_si128(_mm_srli_epi16(x, 2), _mm_set1_epi8(0x33)));
+  x = _mm_and_si128(_mm_add_epi8(x, _mm_srli_epi16(x, 4)), _mm_set1_epi8(0x0F));
+  return _mm_and_si128(inkedPair, _mm_cmplt_epi8(x, _mm_set1_epi8(3)));
+}
+#endif
+
 void QuickBlock(const uint8_t* p, uint32_t& zeros, uint32_t& near, uint32_t& far) {
 #ifdef __SSE2__
   const __m128i none = _mm_setzero_si128();
   const __m128i all = _mm_set1_epi8(-1);
-  const __m128i three = _mm_set1_epi8(3);
-  auto alikeWith = [&](__m128i a, __m128i b, __m128i inkedPair) {
-    __m128i x = _mm_xor_si128(a, b);
-    x = _mm_sub_epi8(x, _mm_and_si128(_mm_srli_epi16(x, 1), _mm_set1_epi8(0x55)));
-    x = _mm_add_epi8(_mm_and_si128(x, _mm_set1_epi8(0x33)),
-                     _mm_and_si128(_mm_srli_epi16(x, 2), _mm_set1_epi8(0x33)));
-    x = _mm_and_si128(_mm_add_epi8(x, _mm_srli_epi16(x, 4)), _mm_set1_epi8(0x0F));
-    return _mm_and_si128(inkedPair, _mm_cmplt_epi8(x, three));
-  };
   // Each lane counts down by one a byte, at most Block / 16 times.
   __m128i zero = none, nearInked = none, nearAlike = none, farInked = none, farAlike = none;
   for (size_t i = 0; i < Block; i += 16) {
@@ -145,9 +149,9 @@ void QuickBlock(const uint8_t* p, uint32_t& zeros, uint32_t& near, uint32_t& far
     const __m128i farPair = _mm_andnot_si128(_mm_or_si128(za, _mm_cmpeq_epi8(c, none)), all);
     zero = _mm_add_epi8(zero, za);
     nearInked = _mm_add_epi8(nearInked, nearPair);
-    nearAlike = _mm_add_epi8(nearAlike, alikeWith(a, b, nearPair));
+    nearAlike = _mm_add_epi8(nearAlike, AlikeLanes(a, b, nearPair));
     farInked = _mm_add_epi8(farInked, farPair);
-    farAlike = _mm_add_epi8(farAlike, alikeWith(a, c, farPair));
+    farAlike = _mm_add_epi8(farAlike, AlikeLanes(a, c, farPair));
   }
   auto total = [&](__m128i lanes) {
     const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(none, lanes), none);
@@ -1219,6 +1223,29 @@ void CountZerosByPlace(const uint8_t* data, [[maybe_unused]] size_t bytes, size_
   }
 }
 
+// For each byte, 0 where it and the byte before it are alike as the pair table says, else 1
+// (byte 0 has none before it).
+std::vector<uint8_t> UnlikeBefore(const uint8_t* data, size_t bytes) {
+  std::vector<uint8_t> unlike(bytes, 1);
+  size_t i = 1;
+#ifdef __SSE2__
+  const __m128i none = _mm_setzero_si128();
+  const __m128i all = _mm_set1_epi8(-1);
+  for (; i + 16 <= bytes; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i inkedPair =
+        _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(a, none), _mm_cmpeq_epi8(b, none)), all);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(unlike.data() + i),
+                     _mm_andnot_si128(AlikeLanes(a, b, inkedPair), _mm_set1_epi8(1)));
+  }
+#endif
+  const PairTable& pairs = Pairs();
+  for (; i < bytes; ++i)
+    unlike[i] = (pairs.value[static_cast<size_t>(data[i - 1]) << 8 | data[i]] >> 8) == 0;
+  return unlike;
+}
+
 // The phases worth a close look: just past the byte positions of a glyph that are most often 0,
 // as a font's clear bottom row is; all of them for glyphs stored in columns.
 std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t bytes,
@@ -1242,15 +1269,14 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
     if (leastBottom > 0.25) return phases;
     // Columns run on inside a glyph and break between glyphs: the phases where the fewest
     // neighbouring columns are alike.
-    const PairTable& pairs = Pairs();
+    const std::vector<uint8_t> unlike = UnlikeBefore(data, bytes);
+    std::vector<size_t> counts(glyphBytes, 0);
+    for (size_t start = 0; start < bytes; start += glyphBytes * 64)
+      CountZerosByPlace(unlike.data(), bytes, start, std::min(bytes, start + glyphBytes * 64),
+                        glyphBytes, counts);
     std::vector<std::pair<size_t, size_t>> alike(glyphBytes);
     for (size_t r = 0; r < glyphBytes; ++r)
-      alike[r] = {0, r};
-    size_t residue = 1 % glyphBytes;
-    for (size_t i = 1; i < bytes; ++i) {
-      alike[residue].first += pairs.value[static_cast<size_t>(data[i - 1]) << 8 | data[i]] >> 8;
-      if (++residue == glyphBytes) residue = 0;
-    }
+      alike[r] = {counts[r], r};
     std::sort(alike.begin(), alike.end());
     for (size_t i = 0; i < 3; ++i)
       phases.push_back(alike[i].second);
