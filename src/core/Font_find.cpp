@@ -855,6 +855,33 @@ double NotRecords(const Family& family, const uint8_t* data, size_t phase, size_
          (1 - Ramp(stripes / glyphs, 0.1, 0.16));
 }
 
+// Wide glyphs nearly all in thin strokes, a few solid symbols among them (the black brackets and
+// marks of a CJK punctuation block): the share of solid glyphs, not of solid ink, tells them. A
+// font's glyphs keep off the cell's side edges, which carry less ink than its other columns;
+// tables of small numbers read as glyphs ink one edge column most. `otherwise` where that says
+// more.
+double MostlyThin(const Slots& slots, const uint8_t* data, size_t phase, size_t from, size_t count,
+                  bool lsb, double otherwise) {
+  const double nonBlank = static_cast<double>(slots.Sum(NonBlank, from, from + count));
+  const double solid = static_cast<double>(slots.Sum(BadThin, from, from + count) -
+                                           slots.Sum(Bad, from, from + count));
+  const double thin = nonBlank == 0 ? 0 : 1 - Ramp(solid / nonBlank, 0.08, 0.2);
+  if (thin <= otherwise) return otherwise;
+  const uint8_t* p = data + phase + from * 32;
+  // Pixel 0 and pixel 15 of each row: bit 7 of its first byte and bit 0 of its second, the other
+  // way round when the bit order is.
+  const uint8_t first = lsb ? 0x01 : 0x80, last = lsb ? 0x80 : 0x01;
+  int64_t left = 0, right = 0, ink = 0;
+  for (size_t i = 0; i < count * 32; i += 2) {
+    left += (p[i] & first) != 0;
+    right += (p[i + 1] & last) != 0;
+    ink += std::popcount(p[i]) + std::popcount(p[i + 1]);
+  }
+  if (ink == 0) return otherwise;
+  const double edge = 16 * static_cast<double>(std::max(left, right)) / static_cast<double>(ink);
+  return std::max(otherwise, thin * (1 - Ramp(edge, 1.5, 2.2)));
+}
+
 struct Candidate {
   RawLayout layout;
   double score = 0;
@@ -942,8 +969,12 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
                                            static_cast<double>(std::max<int64_t>(
                                                1, slots.Sum(Ink, from, from + count))),
                                        0.04, 0.1);
+    const double strokes = family.width != 16 || jamo
+                               ? thin
+                               : MostlyThin(slots, data, phase, from, count, lsb,
+                                            std::max(0.5 + 0.5 * landmarks, thin));
     const double score = family.width == 16 && !jamo
-                             ? content2 * std::max(0.5 + 0.5 * landmarks, thin)
+                             ? content2 * std::max(0.5 + 0.5 * landmarks, strokes)
                          : family.cols ? content2 * (0.3 + 0.7 * landmarks)
                                        : content2 * (0.5 + 0.5 * landmarks);
     const double crossing = static_cast<double>(slots.Sum(Crossing, from, from + count)) / nonBlank;
