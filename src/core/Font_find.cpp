@@ -1429,8 +1429,7 @@ bool GrowWide(const ByteSource& source, const Candidate& seed, Candidate& grown)
       ProfileOf(bytes.data(), static_cast<size_t>(coreCount), seed.layout.lsb);
   // Glyphs like the font's count up, others down; the end is where the count was highest, a
   // blank glyph neither, so that blank glyphs past the last inked one are left out.
-  auto walk = [&](bool forward, uint64_t& edge) {
-    uint64_t at = middle + (forward ? coreCount * glyphBytes : 0);
+  auto walk = [&](bool forward, uint64_t at, const WideProfile& like, uint64_t& edge) {
     edge = at;
     double total = 0, best = 0;
     uint64_t blankRun = 0;
@@ -1444,7 +1443,7 @@ bool GrowWide(const ByteSource& source, const Candidate& seed, Candidate& grown)
       if (!source.read(from, bytes)) return false;
       for (uint64_t i = 0; i < glyphs; ++i) {
         const uint64_t k = forward ? i : glyphs - 1 - i;
-        const double fit = WideGlyphFit(profile, bytes.data() + k * glyphBytes);
+        const double fit = WideGlyphFit(like, bytes.data() + k * glyphBytes);
         at = forward ? at + glyphBytes : at - glyphBytes;
         blankRun = fit == 0 ? blankRun + 1 : 0;
         total += fit;
@@ -1458,8 +1457,37 @@ bool GrowWide(const ByteSource& source, const Candidate& seed, Candidate& grown)
       chunk = std::min<size_t>(chunk * 2, size_t{256} << 10);
     }
   };
+  // A part of a font drawn otherwise (Hangul's doubled initials reach the left edge) stops the
+  // walk; it goes on where the glyphs past the stop, nearly all inked, fit nearly all their own
+  // clear edges, as the bytes after a font seldom do.
+  auto follow = [&](bool forward, uint64_t& edge) {
+    uint64_t at = middle + (forward ? coreCount * glyphBytes : 0);
+    WideProfile like = profile;
+    for (int parts = 0; parts < 64; ++parts) {
+      if (!walk(forward, at, like, edge)) return false;
+      constexpr uint64_t look = 128;
+      if ((forward ? (source.size - edge) / glyphBytes : edge / glyphBytes) < look) return true;
+      bytes.resize(static_cast<size_t>(look * glyphBytes));
+      if (!source.read(forward ? edge : edge - look * glyphBytes, bytes)) return false;
+      const WideProfile next = ProfileOf(bytes.data(), look, profile.lsb);
+      // One font keeps at least one of its clear edges all through.
+      if (!(next.top && profile.top) && !(next.bottom && profile.bottom) &&
+          !(next.left && profile.left) && !(next.right && profile.right))
+        return true;
+      size_t inked = 0, fits = 0;
+      for (size_t k = 0; k < look; ++k) {
+        const double fit = WideGlyphFit(next, bytes.data() + k * glyphBytes);
+        inked += fit != 0;
+        fits += fit >= 1;
+      }
+      if (inked < 120 || fits * 10 < inked * 9) return true;
+      at = edge;
+      like = next;
+    }
+    return true;
+  };
   uint64_t start = 0, end = 0;
-  if (!walk(false, start) || !walk(true, end)) return false;
+  if (!follow(false, start) || !follow(true, end)) return false;
   grown = seed;
   grown.layout.offset = static_cast<int64_t>(start);
   grown.layout.count = static_cast<int64_t>((end - start) / glyphBytes);

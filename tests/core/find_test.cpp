@@ -471,6 +471,9 @@ Bytes ClearRowAtTheBottom(const std::string& name, int64_t count, bool bottomToo
 struct LargeWide {
   const char* name;
   int64_t count;
+  // Glyphs [588, 1176) drawn a pixel further left, onto the edge the rest keep clear, as a
+  // Hangul font's syllables with a doubled initial are.
+  bool partAtTheEdge = false;
 };
 
 class LargeWideFont : public ::testing::TestWithParam<LargeWide> {};
@@ -478,8 +481,15 @@ class LargeWideFont : public ::testing::TestWithParam<LargeWide> {};
 // A font of thousands of 16 x 16 glyphs is one hit, whole and exact, wherever it lies: across
 // the pieces the finder reads and the stretches its quick pass marks.
 TEST_P(LargeWideFont, IsOneExactHit) {
-  const Bytes font = ClearRowAtTheBottom(GetParam().name, GetParam().count);
+  Bytes font = ClearRowAtTheBottom(GetParam().name, GetParam().count);
   ASSERT_FALSE(font.empty());
+  if (GetParam().partAtTheEdge) {
+    for (size_t i = 588 * 32; i < 1176 * 32; i += 2) {
+      const uint16_t row = static_cast<uint16_t>((font[i] << 8 | font[i + 1]) << 1);
+      font[i] = static_cast<uint8_t>(row >> 8);
+      font[i + 1] = static_cast<uint8_t>(row);
+    }
+  }
   std::mt19937 random(static_cast<uint32_t>(std::hash<std::string>{}(GetParam().name)));
   for (int round = 0; round < 2; ++round) {
     const std::string host = Hosts()[random() % Hosts().size()];
@@ -510,7 +520,8 @@ INSTANTIATE_TEST_SUITE_P(Fonts, LargeWideFont,
                              // KS X 1001's Hangul syllables, all of Unicode's, and more than the
                              // finder's piece of 512 KiB.
                              LargeWide{"wide_2350", 2350}, LargeWide{"wide_11172", 11172},
-                             LargeWide{"wide_20000", 20000}),
+                             LargeWide{"wide_20000", 20000},
+                             LargeWide{"wide_11172_part_at_the_edge", 11172, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Glyphs that leave their top and bottom rows clear between runs of zero bytes: every reading a
