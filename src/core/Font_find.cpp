@@ -1315,6 +1315,8 @@ struct WideProfile {
   // Ink joined down from one glyph's last row to the next one's first, against ink joined down
   // within a glyph: near 0 where the cell's edges are a font's, near 1 a row or more off.
   double seamJoin = 0;
+  double ink = 0;      // pixels a glyph, of the inked ones
+  double variety = 0;  // the share of inked glyphs unlike every other
 };
 
 // How a glyph in the run of a wide font stands: 1 for one like the font's, 0 blank, below 0 one
@@ -1358,9 +1360,12 @@ WideProfile ProfileOf(const uint8_t* data, size_t glyphs, bool lsb) {
   std::array<size_t, 17> firsts{}, lasts{};
   Decoded glyph;
   uint16_t lastRow = 0;
-  int64_t across = 0, within = 0;
+  int64_t across = 0, within = 0, ink = 0;
+  std::unordered_set<std::string_view> seen;
   for (size_t k = 0; k < glyphs; ++k) {
     Decode(wide, data + 32 * k, lsb, glyph);
+    for (const uint16_t row : glyph.rows)
+      ink += std::popcount(row);
     if (k > 0) across += std::popcount(static_cast<uint16_t>(lastRow & glyph.rows[0]));
     lastRow = glyph.rows[15];
     for (size_t r = 1; r < 16; ++r)
@@ -1375,6 +1380,7 @@ WideProfile ProfileOf(const uint8_t* data, size_t glyphs, bool lsb) {
     }
     if (columns == 0) continue;
     ++inked;
+    seen.insert(std::string_view(reinterpret_cast<const char*>(data + 32 * k), 32));
     top += glyph.rows[0] == 0;
     bottom += glyph.rows[15] == 0;
     left += (columns & 0x8000) == 0;
@@ -1383,6 +1389,8 @@ WideProfile ProfileOf(const uint8_t* data, size_t glyphs, bool lsb) {
     ++lasts[static_cast<size_t>(15 - last)];
   }
   if (inked == 0) return profile;
+  profile.ink = static_cast<double>(ink) / static_cast<double>(inked);
+  profile.variety = static_cast<double>(seen.size()) / static_cast<double>(inked);
   if (within > 0 && glyphs > 1)
     profile.seamJoin = static_cast<double>(across) / static_cast<double>(glyphs - 1) /
                        (static_cast<double>(within) / static_cast<double>(15 * glyphs));
@@ -1470,9 +1478,12 @@ bool GrowWide(const ByteSource& source, const Candidate& seed, Candidate& grown)
       bytes.resize(static_cast<size_t>(look * glyphBytes));
       if (!source.read(forward ? edge : edge - look * glyphBytes, bytes)) return false;
       const WideProfile next = ProfileOf(bytes.data(), look, profile.lsb);
-      // One font keeps at least one of its clear edges all through.
+      // One font keeps at least one of its clear edges all through, draws glyphs of like ink
+      // and seldom the same one twice, as tables do.
       if (!(next.top && profile.top) && !(next.bottom && profile.bottom) &&
           !(next.left && profile.left) && !(next.right && profile.right))
+        return true;
+      if (next.variety < 0.9 || next.ink < 0.6 * profile.ink || next.ink > 1.6 * profile.ink)
         return true;
       size_t inked = 0, fits = 0;
       for (size_t k = 0; k < look; ++k) {
