@@ -1,6 +1,6 @@
 // How well the finder finds: fonts of every kind it looks for, made here from the console fonts
-// Debian ships (resampled, mirrored, turned into columns, laid side by side) and slices of its
-// Unifont (slices, and whole blocks of Hangul, CJK, jamo and kana), written over random places of
+// Debian ships (resampled, mirrored, turned into columns, laid side by side) and its Unifont
+// (slices, and whole blocks of Hangul, CJK, jamo and kana), written over random places of
 // this system's programs and libraries; and how many hits it gives at the default score in files
 // that hold no font.
 //
