@@ -1,7 +1,8 @@
 // How well the finder finds: fonts of every kind it looks for, made here from the console fonts
-// Debian ships (resampled, mirrored, turned into columns, laid side by side) and slices of its
-// Unifont, written over random places of this system's programs and libraries; and how many hits
-// it gives at the default score in files that hold no font.
+// Debian ships (resampled, mirrored, turned into columns, laid side by side) and its Unifont
+// (slices, and whole blocks of Hangul, CJK, jamo and kana), written over random places of
+// this system's programs and libraries; and how many hits it gives at the default score in files
+// that hold no font.
 //
 //   build/bench/find_accuracy [--trials N] [--seed S]        found rate per kind
 //   build/bench/find_accuracy --free FILE...                  false hits per 100 MiB
@@ -9,8 +10,10 @@
 // A planted font is found when the best hit over its bytes has its exact layout (cell, offset,
 // count, bit order, columns) and reaches the default score. KIND=text measures only the kinds
 // whose name holds the text; DUMP=1 writes each slice with a missed font to
-// /tmp/find_accuracy_missN.bin, for `tesvirk-tool find` and `sheet --raw` to look at.
+// /tmp/find_accuracy_missN.bin (DUMP=PREFIX to PREFIXN.bin), for `tesvirk-tool find` and
+// `sheet --raw` to look at.
 
+#include <iconv.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -314,6 +317,80 @@ Made UnifontSlice(Random& random) {
   return made;
 }
 
+// Whole blocks and long ranges of Unifont's 16 x 16 glyphs, as a Hangul or CJK font holds them:
+// all 11,172 Hangul syllables or KS X 1001's 2,350 of them (those EUC-KR encodes), a run of
+// 1,000 to 8,000 CJK ideographs or all 20,992 of them, the Hangul jamo block, kana.
+Made WholeBlock(Random& random) {
+  static const std::map<uint32_t, Bytes> glyphs = [] {
+    std::map<uint32_t, Bytes> byCode;
+    std::ifstream in("/usr/share/unifont/unifont.hex");
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t colon = line.find(':');
+      if (colon == std::string::npos || line.size() - colon - 1 != 64) continue;
+      Bytes glyph(32);
+      for (size_t i = 0; i < 32; ++i)
+        glyph[i] = static_cast<uint8_t>(std::stoi(line.substr(colon + 1 + 2 * i, 2), nullptr, 16));
+      byCode[static_cast<uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16))] =
+          std::move(glyph);
+    }
+    return byCode;
+  }();
+  Made made;
+  auto take = [&](uint32_t first, uint32_t last, const std::function<bool(uint32_t)>& wanted) {
+    int64_t count = 0;
+    for (auto it = glyphs.lower_bound(first); it != glyphs.end() && it->first <= last; ++it) {
+      if (!wanted(it->first)) continue;
+      made.bytes.insert(made.bytes.end(), it->second.begin(), it->second.end());
+      ++count;
+    }
+    made.fonts = {Layout(16, 16, count)};
+  };
+  auto all = [](uint32_t) { return true; };
+  switch (Pick(random, 6)) {
+    case 0:
+      take(0xAC00, 0xD7A3, all);
+      made.what = "hangul syllables";
+      break;
+    case 1: {
+      // The syllables of KS X 1001: those that EUC-KR has a code for.
+      iconv_t convert = iconv_open("EUC-KR", "UTF-32LE");
+      take(0xAC00, 0xD7A3, [&](uint32_t code) {
+        char in[4] = {static_cast<char>(code), static_cast<char>(code >> 8), 0, 0};
+        char out[8];
+        char* from = in;
+        char* to = out;
+        size_t left = 4, room = sizeof out;
+        iconv(convert, nullptr, nullptr, nullptr, nullptr);
+        return iconv(convert, &from, &left, &to, &room) != static_cast<size_t>(-1);
+      });
+      iconv_close(convert);
+      made.what = "KS X 1001 syllables";
+      break;
+    }
+    case 2: {
+      const uint32_t count = 1000 + static_cast<uint32_t>(Pick(random, 7001));
+      const uint32_t first = 0x4E00 + static_cast<uint32_t>(Pick(random, 0x9FFF - 0x4E00 - count));
+      take(first, first + count - 1, all);
+      made.what = "CJK ideographs from " + std::to_string(first);
+      break;
+    }
+    case 3:
+      take(0x4E00, 0x9FFF, all);
+      made.what = "all CJK ideographs";
+      break;
+    case 4:
+      take(0x1100, 0x11FF, all);
+      made.what = "hangul jamo";
+      break;
+    default:
+      take(0x3000, 0x30FF, all);
+      made.what = "kana";
+      break;
+  }
+  return made;
+}
+
 Made JamoFont(Random& random) {
   Made made;
   const HangulLayout* layout = FindHangulLayout(random() % 2 ? "10x4x4" : "8x4x4");
@@ -403,8 +480,9 @@ int Planting(int trials, uint64_t seed) {
     std::function<Made(Random&)> make;
   };
   const std::vector<Kind> kinds = {
-      {"8-wide rows", RowFont}, {"16x16", WideFont},  {"unifont 16x16", UnifontSlice},
-      {"jamo sets", JamoFont},  {"cols", ColumnFont}, {"back to back", BackToBack}};
+      {"8-wide rows", RowFont},    {"16x16", WideFont},  {"unifont 16x16", UnifontSlice},
+      {"jamo sets", JamoFont},     {"cols", ColumnFont}, {"back to back", BackToBack},
+      {"whole blocks", WholeBlock}};
   Random random(seed);
   const char* only = std::getenv("KIND");
   for (const Kind& kind : kinds) {
@@ -444,8 +522,10 @@ int Planting(int trials, uint64_t seed) {
         found += ok;
         if (!ok && std::getenv("DUMP")) {
           static int dumped = 0;
-          std::ofstream("/tmp/find_accuracy_miss" + std::to_string(dumped++) + ".bin",
-                        std::ios::binary)
+          const std::string prefix = std::string(std::getenv("DUMP")) == "1"
+                                         ? "/tmp/find_accuracy_miss"
+                                         : std::getenv("DUMP");
+          std::ofstream(prefix + std::to_string(dumped++) + ".bin", std::ios::binary)
               .write(reinterpret_cast<const char*>(bytes.data()),
                      static_cast<std::streamsize>(bytes.size()));
         }

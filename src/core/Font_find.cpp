@@ -984,10 +984,38 @@ double NotRecords(const Family& family, const uint8_t* data, size_t phase, size_
          (1 - Ramp(stripes / glyphs, 0.1, 0.16));
 }
 
+// Wide glyphs nearly all in thin strokes, a few solid symbols among them (the black brackets and
+// marks of a CJK punctuation block): the share of solid glyphs, not of solid ink, tells them. A
+// font's glyphs keep off the cell's side edges, which carry less ink than its other columns;
+// tables of small numbers read as glyphs ink one edge column most. `otherwise` where that says
+// more.
+double MostlyThin(const Slots& slots, const uint8_t* data, size_t phase, size_t from, size_t count,
+                  bool lsb, double otherwise) {
+  const double nonBlank = static_cast<double>(slots.Sum(NonBlank, from, from + count));
+  const double solid = static_cast<double>(slots.Sum(BadThin, from, from + count) -
+                                           slots.Sum(Bad, from, from + count));
+  const double thin = nonBlank == 0 ? 0 : 1 - Ramp(solid / nonBlank, 0.08, 0.2);
+  if (thin <= otherwise) return otherwise;
+  const uint8_t* p = data + phase + from * 32;
+  // Pixel 0 and pixel 15 of each row: bit 7 of its first byte and bit 0 of its second, the other
+  // way round when the bit order is.
+  const uint8_t first = lsb ? 0x01 : 0x80, last = lsb ? 0x80 : 0x01;
+  int64_t left = 0, right = 0, ink = 0;
+  for (size_t i = 0; i < count * 32; i += 2) {
+    left += (p[i] & first) != 0;
+    right += (p[i + 1] & last) != 0;
+    ink += std::popcount(p[i]) + std::popcount(p[i + 1]);
+  }
+  if (ink == 0) return otherwise;
+  const double edge = 16 * static_cast<double>(std::max(left, right)) / static_cast<double>(ink);
+  return std::max(otherwise, thin * (1 - Ramp(edge, 1.5, 2.2)));
+}
+
 struct Candidate {
   RawLayout layout;
   double score = 0;
   double rank = 0;  // the score with the preferences that settle near-ties
+  bool jamoSets = false;
   uint64_t End() const {
     return static_cast<uint64_t>(layout.offset) +
            static_cast<uint64_t>(layout.count) * layout.GlyphBytes();
@@ -1070,8 +1098,12 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
                                            static_cast<double>(std::max<int64_t>(
                                                1, slots.Sum(Ink, from, from + count))),
                                        0.04, 0.1);
+    const double strokes = family.width != 16 || jamo
+                               ? thin
+                               : MostlyThin(slots, data, phase, from, count, lsb,
+                                            std::max(0.5 + 0.5 * landmarks, thin));
     const double score = family.width == 16 && !jamo
-                             ? content2 * std::max(0.5 + 0.5 * landmarks, thin)
+                             ? content2 * std::max(0.5 + 0.5 * landmarks, strokes)
                          : family.cols ? content2 * (0.3 + 0.7 * landmarks)
                                        : content2 * (0.5 + 0.5 * landmarks);
     const double crossing = static_cast<double>(slots.Sum(Crossing, from, from + count)) / nonBlank;
@@ -1185,6 +1217,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
         static_cast<int64_t>(base + phase + window.from * GlyphBytesOf(family));
     candidate.score = score;
     candidate.rank = score + (window.rank - window.score);
+    candidate.jamoSets = window.jamoSets;
     out.push_back(candidate);
   }
 }
@@ -1456,6 +1489,251 @@ std::vector<FontHit> Merge(std::vector<Candidate>& candidates) {
   return hits;
 }
 
+// A wide font's glyphs keep to the clear edges of their cell (the gap to the next line and the
+// next glyph) nearly all; bytes around a font seldom do, as a glyph's rows seldom repeat.
+struct WideProfile {
+  bool lsb = false;
+  bool top = false, bottom = false, left = false, right = false;
+  int32_t clearTop = 0, clearBottom = 0;  // rows clear in nearly every glyph
+  // Ink joined down from one glyph's last row to the next one's first, against ink joined down
+  // within a glyph: near 0 where the cell's edges are a font's, near 1 a row or more off.
+  double seamJoin = 0;
+  double ink = 0;      // pixels a glyph, of the inked ones
+  double variety = 0;  // the share of inked glyphs unlike every other
+};
+
+// How a glyph in the run of a wide font stands: 1 for one like the font's, 0 blank, below 0 one
+// unlike it; an odd glyph inside a font is outweighed by its neighbours, bytes past its end not.
+double WideGlyphFit(const WideProfile& profile, const uint8_t* p) {
+  static const Family wide{16, 16, false, 96, 0};
+  Decoded glyph;
+  Decode(wide, p, profile.lsb, glyph);
+  uint16_t columns = 0;
+  int32_t ink = 0, joined = 0, alike = 0, inked = 0;
+  for (size_t r = 0; r < 16; ++r) {
+    const uint16_t bits = glyph.rows[r];
+    columns |= bits;
+    if (bits == 0) continue;
+    ++inked;
+    ink += std::popcount(bits);
+    joined += std::popcount(static_cast<uint16_t>(bits & (bits << 1)));
+    if (r == 0) continue;
+    const uint16_t above = glyph.rows[r - 1];
+    // Diagonal strokes join too, as kana and the slanted parts of Hangul have them.
+    joined += std::popcount(static_cast<uint16_t>(bits & above)) +
+              std::popcount(static_cast<uint16_t>(bits & (above << 1))) +
+              std::popcount(static_cast<uint16_t>(bits & (above >> 1)));
+    alike += above != 0 && std::popcount(static_cast<uint16_t>(bits ^ above)) <= 3;
+  }
+  if (columns == 0) return 0;
+  if ((profile.top && glyph.rows[0] != 0) || (profile.bottom && glyph.rows[15] != 0) ||
+      (profile.left && (columns & 0x8000) != 0) || (profile.right && (columns & 1) != 0))
+    return -2;
+  if (inked > 3 && 5 * joined < 3 * ink) return -2;
+  // Without a clear edge to tell them, bytes of code pass all but the rows that repeat.
+  const bool edged = profile.top || profile.bottom || profile.left || profile.right;
+  return alike > 0 ? 1 : edged ? 0.25 : -1;
+}
+
+WideProfile ProfileOf(const uint8_t* data, size_t glyphs, bool lsb) {
+  static const Family wide{16, 16, false, 96, 0};
+  WideProfile profile;
+  profile.lsb = lsb;
+  size_t inked = 0, top = 0, bottom = 0, left = 0, right = 0;
+  std::array<size_t, 17> firsts{}, lasts{};
+  Decoded glyph;
+  uint16_t lastRow = 0;
+  int64_t across = 0, within = 0, ink = 0;
+  std::unordered_set<std::string_view> seen;
+  for (size_t k = 0; k < glyphs; ++k) {
+    Decode(wide, data + 32 * k, lsb, glyph);
+    for (const uint16_t row : glyph.rows)
+      ink += std::popcount(row);
+    if (k > 0) across += std::popcount(static_cast<uint16_t>(lastRow & glyph.rows[0]));
+    lastRow = glyph.rows[15];
+    for (size_t r = 1; r < 16; ++r)
+      within += std::popcount(static_cast<uint16_t>(glyph.rows[r] & glyph.rows[r - 1]));
+    uint16_t columns = 0;
+    int32_t first = -1, last = -1;
+    for (int32_t r = 0; r < 16; ++r) {
+      columns |= glyph.rows[static_cast<size_t>(r)];
+      if (glyph.rows[static_cast<size_t>(r)] == 0) continue;
+      if (first < 0) first = r;
+      last = r;
+    }
+    if (columns == 0) continue;
+    ++inked;
+    seen.insert(std::string_view(reinterpret_cast<const char*>(data + 32 * k), 32));
+    top += glyph.rows[0] == 0;
+    bottom += glyph.rows[15] == 0;
+    left += (columns & 0x8000) == 0;
+    right += (columns & 1) == 0;
+    ++firsts[static_cast<size_t>(first)];
+    ++lasts[static_cast<size_t>(15 - last)];
+  }
+  if (inked == 0) return profile;
+  profile.ink = static_cast<double>(ink) / static_cast<double>(inked);
+  profile.variety = static_cast<double>(seen.size()) / static_cast<double>(inked);
+  if (within > 0 && glyphs > 1)
+    profile.seamJoin = static_cast<double>(across) / static_cast<double>(glyphs - 1) /
+                       (static_cast<double>(within) / static_cast<double>(15 * glyphs));
+  auto nearlyAll = [&](size_t clear) { return clear * 100 >= inked * 97; };
+  profile.top = nearlyAll(top);
+  profile.bottom = nearlyAll(bottom);
+  profile.left = nearlyAll(left);
+  profile.right = nearlyAll(right);
+  // Rows clear but in a glyph of a hundred: a font's cut glyphs are more.
+  auto clearRows = [&](const std::array<size_t, 17>& margins) {
+    int32_t rows = 0;
+    size_t within = margins[0];
+    while (rows < 15 && within * 100 <= inked)
+      within += margins[static_cast<size_t>(++rows)];
+    return rows;
+  };
+  profile.clearTop = clearRows(firsts);
+  profile.clearBottom = clearRows(lasts);
+  return profile;
+}
+
+// Where a font puts the rows its glyphs leave clear: an even share above and below, the odd one
+// below, as the console fonts and Unifont's blocks mostly do. 0 for that split, up by one a row
+// off.
+int32_t RowSplitDistance(int32_t top, int32_t bottom) {
+  const int32_t lean = bottom - top;
+  return lean > 1 ? lean / 2 : lean < 0 ? (1 - lean) / 2 : 0;
+}
+
+// Follows the run of a wide font from the middle of a candidate both ways, glyph by glyph, past
+// the pieces the quick pass cut it into and the bytes around it that its close look took in:
+// the run ends where glyphs unlike its own outweigh those like them. Reads the file a piece at a
+// time; false when a read fails.
+bool GrowWide(const ByteSource& source, const Candidate& seed, Candidate& grown) {
+  constexpr uint64_t glyphBytes = 32;
+  const uint64_t first = static_cast<uint64_t>(seed.layout.offset);
+  const uint64_t count = static_cast<uint64_t>(seed.layout.count);
+  // The middle of the seed is the font's surely: its clear edges are the font's.
+  const uint64_t coreCount = std::min<uint64_t>(count / 2, 4096);
+  const uint64_t middle = first + (count / 2 - coreCount / 2) * glyphBytes;
+  std::vector<uint8_t> bytes(static_cast<size_t>(coreCount * glyphBytes));
+  if (!source.read(middle, bytes)) return false;
+  const WideProfile profile =
+      ProfileOf(bytes.data(), static_cast<size_t>(coreCount), seed.layout.lsb);
+  // Glyphs like the font's count up, others down; the end is where the count was highest, a
+  // blank glyph neither, so that blank glyphs past the last inked one are left out.
+  auto walk = [&](bool forward, uint64_t at, const WideProfile& like, uint64_t& edge) {
+    edge = at;
+    double total = 0, best = 0;
+    uint64_t blankRun = 0;
+    size_t chunk = 4096;
+    for (;;) {
+      const uint64_t room = forward ? (source.size - at) / glyphBytes : at / glyphBytes;
+      const uint64_t glyphs = std::min<uint64_t>(room, chunk / glyphBytes);
+      if (glyphs == 0) return true;
+      bytes.resize(static_cast<size_t>(glyphs * glyphBytes));
+      const uint64_t from = forward ? at : at - glyphs * glyphBytes;
+      if (!source.read(from, bytes)) return false;
+      for (uint64_t i = 0; i < glyphs; ++i) {
+        const uint64_t k = forward ? i : glyphs - 1 - i;
+        const double fit = WideGlyphFit(like, bytes.data() + k * glyphBytes);
+        at = forward ? at + glyphBytes : at - glyphBytes;
+        blankRun = fit == 0 ? blankRun + 1 : 0;
+        total += fit;
+        if (total > best) {
+          best = total;
+          edge = at;
+        }
+        // A font's unused codes are a few rows of its code page at most.
+        if (total < best - 8 || blankRun > 512) return true;
+      }
+      chunk = std::min<size_t>(chunk * 2, size_t{256} << 10);
+    }
+  };
+  // A part of a font drawn otherwise (Hangul's doubled initials reach the left edge) stops the
+  // walk; it goes on where the glyphs past the stop, nearly all inked, fit nearly all their own
+  // clear edges, as the bytes after a font seldom do.
+  auto follow = [&](bool forward, uint64_t& edge) {
+    uint64_t at = middle + (forward ? coreCount * glyphBytes : 0);
+    WideProfile like = profile;
+    for (int parts = 0; parts < 64; ++parts) {
+      if (!walk(forward, at, like, edge)) return false;
+      constexpr uint64_t look = 128;
+      if ((forward ? (source.size - edge) / glyphBytes : edge / glyphBytes) < look) return true;
+      bytes.resize(static_cast<size_t>(look * glyphBytes));
+      if (!source.read(forward ? edge : edge - look * glyphBytes, bytes)) return false;
+      const WideProfile next = ProfileOf(bytes.data(), look, profile.lsb);
+      // One font keeps at least one of its clear edges all through, draws glyphs of like ink
+      // and seldom the same one twice, as tables do.
+      if (!(next.top && profile.top) && !(next.bottom && profile.bottom) &&
+          !(next.left && profile.left) && !(next.right && profile.right))
+        return true;
+      if (next.variety < 0.9 || next.ink < 0.6 * profile.ink || next.ink > 1.6 * profile.ink)
+        return true;
+      size_t inked = 0, fits = 0;
+      for (size_t k = 0; k < look; ++k) {
+        const double fit = WideGlyphFit(next, bytes.data() + k * glyphBytes);
+        inked += fit != 0;
+        fits += fit >= 1;
+      }
+      if (inked < 120 || fits * 10 < inked * 9) return true;
+      at = edge;
+      like = next;
+    }
+    return true;
+  };
+  uint64_t start = 0, end = 0;
+  if (!follow(false, start) || !follow(true, end)) return false;
+  grown = seed;
+  grown.layout.offset = static_cast<int64_t>(start);
+  grown.layout.count = static_cast<int64_t>((end - start) / glyphBytes);
+  grown.rank = seed.rank - 0.03 * RowSplitDistance(profile.clearTop, profile.clearBottom) +
+               0.02 * (profile.clearTop + profile.clearBottom) -
+               0.5 * std::min(1.0, profile.seamJoin);
+  return true;
+}
+
+// Wide fonts in one piece: each candidate of 16 x 16 glyphs followed to the ends of its font.
+// A font of a preferred count that the growing would cut, or stretch by a few glyphs, keeps its
+// edges: its landmarks placed it, and box drawing and blocks ink the edges its letters keep clear.
+bool GrowWideFonts(const ByteSource& source, std::vector<Candidate>& candidates) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate& c = candidates[i];
+    if (c.layout.width == 16 && !c.layout.cols && !c.jamoSets && c.score >= 0.7) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return candidates[a].rank > candidates[b].rank; });
+  std::vector<Candidate> grownAll;
+  std::vector<bool> drop(candidates.size(), false);
+  for (const size_t i : order) {
+    const Candidate seed = candidates[i];
+    const bool inside = std::any_of(grownAll.begin(), grownAll.end(), [&](const Candidate& g) {
+      return g.layout.lsb == seed.layout.lsb && (g.layout.offset - seed.layout.offset) % 32 == 0 &&
+             seed.layout.offset >= g.layout.offset && seed.End() <= g.End();
+    });
+    if (inside) {
+      drop[i] = true;
+      continue;
+    }
+    Candidate grown;
+    if (!GrowWide(source, seed, grown)) return false;
+    if (grown.layout.count < 96) continue;
+    grownAll.push_back(grown);
+    const int64_t count = seed.layout.count;
+    const bool preferred = count == 96 || count == 128 || count == 256 || count == 512;
+    if (preferred && grown.layout.offset >= seed.layout.offset - 8 * 32 &&
+        grown.End() <= seed.End() + 8 * 32) {
+      candidates[i].rank = grown.rank;
+      continue;
+    }
+    candidates[i] = grown;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < candidates.size(); ++i)
+    if (!drop[i]) candidates[kept++] = candidates[i];
+  candidates.resize(kept);
+  return true;
+}
+
 }  // namespace
 
 Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
@@ -1585,6 +1863,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
         !lookAtStretch(run.start, run.end, kind == 1))
       break;
   }
+  if (!failed && !stopped && !GrowWideFonts(source, candidates)) failed.status = Status::ReadFailed;
   hits = Merge(candidates);
   return failed;
 }

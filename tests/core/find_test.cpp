@@ -500,3 +500,103 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+// WideFont's glyphs with their clear row moved from the top of the cell to the bottom, where
+// the VGA and Terminus fonts and Unifont's Hangul keep it; with `bottomToo`, rows at both edges
+// clear.
+Bytes ClearRowAtTheBottom(const std::string& name, int64_t count, bool bottomToo = false) {
+  std::vector<Planted> planted;
+  Bytes bytes = WideFont(name.c_str(), count).make(planted);
+  for (size_t glyph = 0; glyph + 32 <= bytes.size(); glyph += 32) {
+    uint8_t* rows = bytes.data() + glyph;
+    EXPECT_EQ(rows[0] | rows[1], 0);
+    if (bottomToo) {
+      rows[30] = rows[31] = 0;
+    } else {
+      std::memmove(rows, rows + 2, 30);
+      rows[30] = rows[31] = 0;
+    }
+  }
+  return bytes;
+}
+
+struct LargeWide {
+  const char* name;
+  int64_t count;
+  // Glyphs [588, 1176) drawn a pixel further left, onto the edge the rest keep clear, as a
+  // Hangul font's syllables with a doubled initial are.
+  bool partAtTheEdge = false;
+};
+
+class LargeWideFont : public ::testing::TestWithParam<LargeWide> {};
+
+// A font of thousands of 16 x 16 glyphs is one hit, whole and exact, wherever it lies: across
+// the pieces the finder reads and the stretches its quick pass marks.
+TEST_P(LargeWideFont, IsOneExactHit) {
+  Bytes font = ClearRowAtTheBottom(GetParam().name, GetParam().count);
+  ASSERT_FALSE(font.empty());
+  if (GetParam().partAtTheEdge) {
+    for (size_t i = 588 * 32; i < 1176 * 32; i += 2) {
+      const uint16_t row = static_cast<uint16_t>((font[i] << 8 | font[i + 1]) << 1);
+      font[i] = static_cast<uint8_t>(row >> 8);
+      font[i + 1] = static_cast<uint8_t>(row);
+    }
+  }
+  std::mt19937 random(static_cast<uint32_t>(std::hash<std::string>{}(GetParam().name)));
+  for (int round = 0; round < 2; ++round) {
+    const std::string host = Hosts()[random() % Hosts().size()];
+    const Bytes whole = ReadBytes(host);
+    const size_t slice = std::min(whole.size(), size_t{1} << 20);
+    const size_t from = random() % (whole.size() - slice + 1);
+    Bytes bytes(whole.begin() + static_cast<std::ptrdiff_t>(from),
+                whole.begin() + static_cast<std::ptrdiff_t>(from + slice));
+    const size_t at = random() % bytes.size();
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), font.begin(), font.end());
+    SCOPED_TRACE(host + " from " + std::to_string(from) + ", font at " + std::to_string(at));
+    const std::vector<FontHit> hits = Find(bytes);
+    const RawLayout want =
+        Layout(16, 16, static_cast<int64_t>(at), static_cast<int64_t>(font.size() / 32));
+    size_t over = 0;
+    for (const FontHit& hit : hits)
+      over += hit.score >= DefaultMinScore && hit.layout.offset < want.End() &&
+              want.offset < hit.layout.End();
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(LayoutText(hits.front().layout), LayoutText(want)) << hits.front().score;
+    EXPECT_GE(hits.front().score, DefaultMinScore);
+    EXPECT_EQ(over, 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, LargeWideFont,
+                         ::testing::Values(
+                             // KS X 1001's Hangul syllables, all of Unicode's, and more than the
+                             // finder's piece of 512 KiB.
+                             LargeWide{"wide_2350", 2350}, LargeWide{"wide_11172", 11172},
+                             LargeWide{"wide_20000", 20000},
+                             LargeWide{"wide_11172_part_at_the_edge", 11172, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Glyphs that leave their top and bottom rows clear between runs of zero bytes: every reading a
+// row either way keeps its glyphs whole, and the one with the clear rows shared out evenly is the
+// font's.
+TEST(FindFonts, WideGlyphsClearAtBothEdgesNextToZeroBytesKeepTheirRows) {
+  const Bytes font = ClearRowAtTheBottom("wide_both_edges", 600, true);
+  ASSERT_FALSE(font.empty());
+  const Bytes whole = ReadBytes(Hosts().front());
+  for (const size_t zeros : {size_t{64}, size_t{250}, size_t{1000}}) {
+    Bytes bytes(whole.begin(), whole.begin() + std::min<std::ptrdiff_t>(300000, whole.size()));
+    const size_t at = 100003 + zeros;
+    bytes.insert(bytes.begin() + 100003, zeros, 0);
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), font.begin(), font.end());
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at + font.size()), zeros, 0);
+    const std::vector<FontHit> hits = Find(bytes);
+    ASSERT_FALSE(hits.empty()) << zeros;
+    EXPECT_EQ(LayoutText(hits.front().layout),
+              LayoutText(Layout(16, 16, static_cast<int64_t>(at), 600)))
+        << zeros << " zero bytes, score " << hits.front().score;
+  }
+}
+
+}  // namespace
