@@ -407,7 +407,11 @@ void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slo
       const int32_t fullRows = ones(rowsAnd);
       v[NonBlank] = 1;
       const bool mark = inked <= 3 && ink <= 2 * family.width;
-      v[Good] = !mark && 5 * (down + across) >= 3 * ink && !letters && !signs;
+      // Five-pixel columns on a baseline in row 6, the cursor row clear, are all "letters" to
+      // the test for text: short columns are told from text by their share of printable bytes
+      // instead.
+      const bool text = family.width > 6 && (letters || signs);
+      v[Good] = !mark && 5 * (down + across) >= 3 * ink && !text;
       v[Bad] = !mark && !v[Good];
       v[RowPairs] = pairs;
       v[Alike] = alike;
@@ -613,9 +617,17 @@ double ContentScore(const Family& family, const Slots& slots, size_t from, size_
           : jamo             ? Ramp(std::max(vertical, horizontal), 0.1, 0.3)
                  : Ramp(std::max(vertical, horizontal), 0.3, 0.5) * Ramp(seam, 0.6, 0.9) *
                        (1 - Ramp(crossing, 0.3, 0.45))) *
-         (0.85 + 0.15 * Ramp(horizontal, 0.1, 0.35)) * Ramp(density, 0.03, 0.1) *
-         (1 - Ramp(density, 0.6, 0.8)) * Ramp(rowsUsed, 0.12, 0.3) *
+         (family.cols && family.width == 5 ? 1 : 0.85 + 0.15 * Ramp(horizontal, 0.1, 0.35)) *
+         Ramp(density, 0.03, 0.1) * (1 - Ramp(density, 0.6, 0.8)) * Ramp(rowsUsed, 0.12, 0.3) *
          Ramp(nonBlank / static_cast<double>(count - padding), 0.3, 0.6) * upright;
+}
+
+// The lowest row any glyph of the window inks.
+int32_t LowestInk(const Slots& slots, size_t from, size_t count) {
+  int32_t lowest = -1;
+  for (size_t k = from; k < from + count; ++k)
+    if (!slots.blank[k]) lowest = std::max<int32_t>(lowest, slots.lastRow[k]);
+  return lowest;
 }
 
 // Where a code page puts its landmarks: how many of them stand in place, 0 to 1.
@@ -693,7 +705,11 @@ double LandmarkScore(const Family& family, const Slots& slots, const uint8_t* da
       const auto k = at(static_cast<uint8_t>(c));
       below += k && capitals.bottom >= 0 && !slots.blank[*k] && slots.lastRow[*k] > capitals.bottom;
     }
-    check(2, below >= 4);
+    // A cell of eight rows whose glyphs all stand on its lowest inked line, the row below it
+    // kept for the cursor, has no room for descenders: an LCD font draws g, j, p, q, y higher.
+    if (!family.cols || below > 0 || capitals.bottom < 0 ||
+        LowestInk(slots, from, count) > capitals.bottom)
+      check(2, below >= 4);
   }
   // The PC's block glyphs only add: most code pages put other letters there.
   if (count >= 256) {
@@ -855,6 +871,54 @@ double NotRecords(const Family& family, const uint8_t* data, size_t phase, size_
          (1 - Ramp(stripes / glyphs, 0.1, 0.16));
 }
 
+// Glyphs stored in columns read a column early or late look as much like a font as the right
+// reading, one column of each glyph moved to its neighbour. The right one leaves the letters that
+// are their own mirror image (A, H, I, M, O, T, U, V, W, X, Y, 0, 8, o, v, w, x) symmetric, keeps
+// a font's clear column clear up to the window's ends, and, where nothing else tells, puts that
+// column last, as the gap before the next letter. A preference to add to a window's rank.
+// `mirrored` holds running totals of the symmetric glyphs, from MirroredSums.
+std::vector<uint32_t> MirroredSums(const Family& family, const Slots& slots, const uint8_t* data,
+                                   size_t phase) {
+  const size_t w = static_cast<size_t>(family.width);
+  std::vector<uint32_t> sums(slots.count + 1, 0);
+  for (size_t k = 0; k < slots.count; ++k) {
+    const uint8_t* p = data + phase + k * w;
+    bool same = !slots.blank[k], flat = true;
+    for (size_t x = 0; x < w / 2; ++x)
+      same = same && p[x] == p[w - 1 - x];
+    for (size_t x = 1; x < w; ++x)
+      flat = flat && p[x] == p[0];
+    sums[k + 1] = sums[k] + (same && !flat);
+  }
+  return sums;
+}
+
+double ColumnPhase(const Slots& slots, const std::vector<uint32_t>& mirroredSums, size_t from,
+                   size_t count) {
+  const int64_t inked = slots.Sum(NonBlank, from, from + count);
+  if (inked == 0) return 0;
+  const double mirrored = mirroredSums[from + count] - mirroredSums[from];
+  const double n = static_cast<double>(inked);
+  const double left = static_cast<double>(slots.Sum(LeftClear, from, from + count)) / n;
+  const double right = static_cast<double>(slots.Sum(RightClear, from, from + count)) / n;
+  double cue = 0.05 * mirrored / n + 0.01 * Ramp(right - left, 0.3, 0.6);
+  const size_t last = from + count - 1;
+  if (left >= 0.85 && !slots.blank[from] && slots.Sum(LeftClear, from, from + 1) == 0) cue -= 0.05;
+  if (right >= 0.85 && !slots.blank[last] && slots.Sum(RightClear, last, last + 1) == 0)
+    cue -= 0.05;
+  return cue;
+}
+
+// A column font's codes below 0x20 hold symbols drawn as its letters are, or nothing; the bytes
+// before a font of 96 glyphs that a table of 128 would take for them seldom are.
+bool ColumnControls(const Family& family, const Slots& slots, size_t from) {
+  if (slots.Sum(NonBlank, from, from + 0x20) == 0) return true;
+  if (slots.Sum(Bad, from, from + 0x20) > 10) return false;
+  bool lsb = false;
+  double bottomClear = 0;
+  return ContentScore(family, slots, from, 0x20, lsb, bottomClear) >= 0.5;
+}
+
 struct Candidate {
   RawLayout layout;
   double score = 0;
@@ -888,6 +952,8 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
   std::vector<Window> windows;
   // Blank glyphs from slot k on, and before slot k.
   std::vector<size_t> leading(n + 1, 0), trailing(n + 1, 0);
+  const std::vector<uint32_t> mirrored =
+      family.cols ? MirroredSums(family, slots, data, phase) : std::vector<uint32_t>{};
   for (size_t k = n; k-- > 0;)
     leading[k] = slots.blank[k] ? leading[k + 1] + 1 : 0;
   for (size_t k = 1; k <= n; ++k)
@@ -941,10 +1007,10 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
                                            static_cast<double>(std::max<int64_t>(
                                                1, slots.Sum(Ink, from, from + count))),
                                        0.04, 0.1);
-    const double score = family.width == 16 && !jamo
-                             ? content2 * std::max(0.5 + 0.5 * landmarks, thin)
-                         : family.cols ? content2 * (0.3 + 0.7 * landmarks)
-                                       : content2 * (0.5 + 0.5 * landmarks);
+    const double score =
+        family.width == 16 && !jamo ? content2 * std::max(0.5 + 0.5 * landmarks, thin)
+        : family.cols ? content2 * (0.3 + 0.7 * landmarks) * (landmarks >= 0.7 ? 1 : 0.9)
+                      : content2 * (0.5 + 0.5 * landmarks);
     const double crossing = static_cast<double>(slots.Sum(Crossing, from, from + count)) / nonBlank;
     // Where blank rows leave the cell's edge in doubt, its first and last rows are the ones most
     // often clear.
@@ -952,7 +1018,8 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
         {from, count, score,
          score + preference +
              (family.width == 16 ? 0.1 * bottomClear : 0.03 * bottomClear + 0.02 * tall) +
-             0.05 * blocks + 0.02 * anyFull - 0.1 * crossing,
+             0.05 * blocks + 0.02 * anyFull - 0.1 * crossing +
+             (family.cols ? ColumnPhase(slots, mirrored, from, count) : 0),
          lsb, jamo && landmarks == 1});
   };
   for (const int64_t preferred : PreferredCounts(family)) {
@@ -968,7 +1035,9 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
       if (slots.Sum(NonBlank, from, from + count) * 10 < static_cast<int64_t>(count) * 3) continue;
       // A code page's control codes hold symbols or nothing, never bytes unlike glyphs: those
       // belong to whatever comes before a font of 96 glyphs.
-      if (!jamo && count >= 128 && slots.Sum(Bad, from, from + 0x20) > (family.cols ? 4 : 16))
+      if (!jamo && count >= 128 &&
+          (family.cols ? !ColumnControls(family, slots, from)
+                       : slots.Sum(Bad, from, from + 0x20) > 16))
         continue;
       // Blank glyphs at the ends count against a window only past the codes a font of 96
       // glyphs leaves blank in a table of 128 or 256 (the controls before, the rest after).
@@ -1177,14 +1246,18 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
 
 // Glyphs two bytes wide repeat themselves two bytes on, the others one byte on: the quick pass
 // marks the two kinds of stretch apart, and each is looked at only in its own families.
-bool OfKind(const Family& family, bool wide) {
-  return (family.width > 8) == wide;
+// A third kind of stretch, marked by the short columns of LCD fonts alone, is looked at only in
+// the families of five and six columns; wider columns run on enough for the first kind.
+enum StretchKind { NarrowStretch, WideStretch, ColumnStretch };
+bool OfKind(const Family& family, int kind) {
+  if (kind == ColumnStretch) return family.cols && family.width <= 6;
+  return (family.width > 8) == (kind == WideStretch);
 }
 
 // `worth` says which phases of which families to try, in the order of Families(); empty for all
 // of the kind.
 using Worth = std::vector<std::vector<size_t>>;
-void LookAt(const uint8_t* data, size_t bytes, uint64_t base, bool wide, const Worth& worth,
+void LookAt(const uint8_t* data, size_t bytes, uint64_t base, int kind, const Worth& worth,
             std::vector<Candidate>& out) {
   const std::vector<Family>& families = AllFamilies();
   Slots slots;
@@ -1192,7 +1265,7 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, bool wide, const W
   bool summed = false;
   for (size_t f = 0; f < families.size(); ++f) {
     const Family& family = families[f];
-    if (!OfKind(family, wide) || (!worth.empty() && worth[f].empty())) continue;
+    if (!OfKind(family, kind) || (!worth.empty() && worth[f].empty())) continue;
     const size_t glyphBytes = GlyphBytesOf(family);
     if (bytes < glyphBytes * static_cast<size_t>(family.minCount)) continue;
     const bool byteRows = !family.cols && family.width == 8;
@@ -1217,7 +1290,7 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, bool wide, const W
 // The families worth a close look at these bytes: those a run of their glyphs could make a font
 // of. A marked stretch shorter than a family's least font still may hold one whose blank edge
 // glyphs the quick pass left out, so the test is on the glyphs alone.
-Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool wide, bool& any) {
+Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, int kind, bool& any) {
   const std::vector<Family>& families = AllFamilies();
   Worth worth(families.size());
   any = false;
@@ -1226,7 +1299,7 @@ Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool wide, bo
   bool summed = false;
   for (size_t f = 0; f < families.size(); ++f) {
     const Family& family = families[f];
-    if (!OfKind(family, wide)) continue;
+    if (!OfKind(family, kind)) continue;
     const bool byteRows = !family.cols && family.width == 8;
     if (byteRows && !summed) {
       byteSums.Take(data, bytes);
@@ -1236,6 +1309,18 @@ Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool wide, bo
     any = any || !worth[f].empty();
   }
   return worth;
+}
+
+// Columns five or six pixels long change more from one to the next than rows do, too much for
+// the quick pass's test of alike neighbours; but an LCD font of 5 x 7 glyphs keeps the cursor
+// row (bit 7) clear in every column, its blank columns between glyphs are zero bytes, and most
+// of its inked columns stand next to another, not two bytes on (text of two bytes a letter
+// does the other way).
+bool ShortColumns(bool fits, uint32_t length, uint32_t inked, uint64_t lanes, uint32_t nearInked,
+                  uint32_t nearAlike, uint32_t farInked, uint32_t farAlike) {
+  return fits && inked >= 32 && (length - inked) * 10 >= length && nearInked * 2 >= inked &&
+         (lanes >> 56 & 0xFF) == 0 && nearAlike * 100 >= nearInked * 25 &&
+         farAlike * 100 < farInked * 60;
 }
 
 bool Overlapping(const Candidate& a, const Candidate& b) {
@@ -1286,7 +1371,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
   Problem failed;
 
   // A marked stretch [start, end) is read with its margins and looked at piece by piece.
-  auto lookAtStretch = [&](uint64_t start, uint64_t end, bool wide) -> bool {
+  auto lookAtStretch = [&](uint64_t start, uint64_t end, int kind) -> bool {
     // Short stretches get short margins: most are not fonts, and a font's blank edge glyphs
     // are few beside a long stretch of its inked ones.
     Worth worth;
@@ -1297,7 +1382,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
         return false;
       }
       bool any = false;
-      worth = WorthALook(piece.data(), piece.size(), start, wide, any);
+      worth = WorthALook(piece.data(), piece.size(), start, kind, any);
       if (!any) return true;
     }
     const uint64_t margin = std::clamp<uint64_t>((end - start) / 2, Margin / 4, Margin);
@@ -1310,7 +1395,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
         failed.status = Status::ReadFailed;
         return false;
       }
-      LookAt(piece.data(), bytes, at, wide, worth, candidates);
+      LookAt(piece.data(), bytes, at, kind, worth, candidates);
       if (at + bytes >= end) break;
       at += bytes - Overlap;
     }
@@ -1322,7 +1407,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
     bool in = false;
     size_t gap = 0;
   };
-  std::array<Run, 2> runs;  // of narrow glyphs' rows and columns, of wide glyphs' rows
+  std::array<Run, 3> runs;  // of narrow glyphs' rows and columns, of wide glyphs' rows, of columns
   // Whether a marked run ends at this block, and is long enough to look at.
   auto endsHere = [](Run& run, bool marked, uint64_t blockAt, uint64_t length) {
     if (marked) {
@@ -1379,10 +1464,16 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       const bool wide = fits && farInked >= 6 && farAlike * 100 >= farInked * 55;
       const uint64_t blockAt = at + b;
       if (endsHere(runs[0], narrow, blockAt, length) &&
-          !lookAtStretch(runs[0].start, runs[0].end, false))
+          !lookAtStretch(runs[0].start, runs[0].end, NarrowStretch))
         break;
       if (endsHere(runs[1], wide, blockAt, length) &&
-          !lookAtStretch(runs[1].start, runs[1].end, true))
+          !lookAtStretch(runs[1].start, runs[1].end, WideStretch))
+        break;
+      if (endsHere(runs[2],
+                   !narrow && ShortColumns(fits, length, inked, lanes, nearInked, nearAlike,
+                                           farInked, farAlike),
+                   blockAt, length) &&
+          !lookAtStretch(runs[2].start, runs[2].end, ColumnStretch))
         break;
     }
     if (failed) break;
@@ -1392,7 +1483,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
   for (size_t kind = 0; kind < runs.size(); ++kind) {
     const Run& run = runs[kind];
     if (!failed && !stopped && run.in && run.end - run.start >= MinRun &&
-        !lookAtStretch(run.start, run.end, kind == 1))
+        !lookAtStretch(run.start, run.end, static_cast<int>(kind)))
       break;
   }
   hits = Merge(candidates);
