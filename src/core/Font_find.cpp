@@ -911,12 +911,29 @@ double ColumnPhase(const Slots& slots, const std::vector<uint32_t>& mirroredSums
 
 // A column font's codes below 0x20 hold symbols drawn as its letters are, or nothing; the bytes
 // before a font of 96 glyphs that a table of 128 would take for them seldom are.
+// Symbols keep the cell's clear edge row as the letters do, and are drawn in strokes; bytes of
+// code or data read as glyphs ink every row about as often.
 bool ColumnControls(const Family& family, const Slots& slots, size_t from) {
-  if (slots.Sum(NonBlank, from, from + 0x20) == 0) return true;
-  if (slots.Sum(Bad, from, from + 0x20) > 10) return false;
-  bool lsb = false;
-  double bottomClear = 0;
-  return ContentScore(family, slots, from, 0x20, lsb, bottomClear) >= 0.5;
+  const size_t to = from + 0x20;
+  const double inked = static_cast<double>(slots.Sum(NonBlank, from, to));
+  if (inked == 0) return true;
+  if (slots.Sum(Bad, from, to) > 10 || inked < 16) return false;
+  const double rowsUsed = static_cast<double>(slots.Sum(RowsInked, from, to)) / (inked * 8);
+  const double edge = static_cast<double>(std::max(slots.Sum(TopClear, from, to),
+                                                   slots.Sum(BottomClear, from, to))) /
+                      inked;
+  const double ink = static_cast<double>(std::max<int64_t>(1, slots.Sum(Ink, from, to)));
+  const double strokes =
+      static_cast<double>(slots.Sum(Across, from, to) + slots.Sum(Down, from, to)) / ink;
+  return edge - (1 - rowsUsed) >= 0.15 &&
+         static_cast<double>(slots.Sum(Good, from, to)) >= 0.5 * inked && strokes >= 0.7 &&
+         family.height == 8;
+}
+
+// Glyphs of five by seven pixels repeat themselves more than larger ones: Greek and Cyrillic
+// capitals drawn as the Latin ones, box drawing squeezed into few columns.
+double ColumnVariety(double variety) {
+  return Ramp(variety, 0.55, 0.72);
 }
 
 struct Candidate {
@@ -952,8 +969,8 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
   std::vector<Window> windows;
   // Blank glyphs from slot k on, and before slot k.
   std::vector<size_t> leading(n + 1, 0), trailing(n + 1, 0);
-  const std::vector<uint32_t> mirrored =
-      family.cols ? MirroredSums(family, slots, data, phase) : std::vector<uint32_t>{};
+  // Taken once the first window of column glyphs is worth ranking; most pieces have none.
+  std::vector<uint32_t> mirrored;
   for (size_t k = n; k-- > 0;)
     leading[k] = slots.blank[k] ? leading[k + 1] + 1 : 0;
   for (size_t k = 1; k <= n; ++k)
@@ -1014,6 +1031,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     const double crossing = static_cast<double>(slots.Sum(Crossing, from, from + count)) / nonBlank;
     // Where blank rows leave the cell's edge in doubt, its first and last rows are the ones most
     // often clear.
+    if (family.cols && mirrored.empty()) mirrored = MirroredSums(family, slots, data, phase);
     windows.push_back(
         {from, count, score,
          score + preference +
@@ -1110,7 +1128,9 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     // enough.
     double score =
         window.score *
-        (window.jamoSets ? 1 : Ramp(variety, 0.7, 0.88) * (1 - Ramp(sameBit, 0.72, 0.82))) *
+        (window.jamoSets ? 1
+                         : (family.cols ? ColumnVariety(variety) : Ramp(variety, 0.7, 0.88)) *
+                               (1 - Ramp(sameBit, 0.72, 0.82))) *
         (1 - Ramp(printable, 0.8, 0.95));
     if (score < FloorScore) continue;
     if (!window.jamoSets) score *= NotRecords(family, data, phase, window.from, window.count);
@@ -1136,18 +1156,21 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
   const size_t glyphBytes = GlyphBytesOf(family);
   std::vector<size_t> phases;
   if (family.cols) {
-    // Eight-row column fonts leave the bottom row (bit 7) clear in nearly every column, in some
-    // run of 64 glyphs at least; most other bytes set it in half of them.
+    // Eight-row column fonts leave the bottom row (bit 7) clear in nearly every column, or the
+    // top one (bit 0) where their letters stand on the bottom row, in some run of 32 glyphs at
+    // least (a font of 96 holds two whatever its place); most other bytes set both in half of
+    // them.
     double leastBottom = 1;
-    for (size_t start = 0; start + glyphBytes * 64 <= bytes; start += glyphBytes * 64) {
-      size_t inked = 0, bottom = 0;
-      for (size_t i = start; i < start + glyphBytes * 64; ++i) {
+    for (size_t start = 0; start + glyphBytes * 32 <= bytes; start += glyphBytes * 32) {
+      size_t inked = 0, bottom = 0, top = 0;
+      for (size_t i = start; i < start + glyphBytes * 32; ++i) {
         inked += data[i] != 0;
         bottom += data[i] >> 7;
+        top += data[i] & 1;
       }
-      if (inked >= 64)
-        leastBottom =
-            std::min(leastBottom, static_cast<double>(bottom) / static_cast<double>(inked));
+      if (inked >= 48)
+        leastBottom = std::min(
+            leastBottom, static_cast<double>(std::min(bottom, top)) / static_cast<double>(inked));
     }
     if (leastBottom > 0.25) return phases;
     // Columns run on inside a glyph and break between glyphs: the phases where the fewest
@@ -1162,7 +1185,7 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
       if (++residue == glyphBytes) residue = 0;
     }
     std::sort(alike.begin(), alike.end());
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < glyphBytes && i < 3; ++i)
       phases.push_back(alike[i].second);
     return phases;
   }
@@ -1239,7 +1262,9 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
       }
       if (k == start) ++k;
     }
-    if (most >= ProbeScore) worth.push_back(static_cast<size_t>((base + phase) % glyphBytes));
+    // Short columns make glyph-like runs of many tables; their fonts say so plainly.
+    const double least = family.cols && family.width <= 6 ? 0.7 : ProbeScore;
+    if (most >= least) worth.push_back(static_cast<size_t>((base + phase) % glyphBytes));
   }
   return worth;
 }
@@ -1316,11 +1341,17 @@ Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, int kind, boo
 // row (bit 7) clear in every column, its blank columns between glyphs are zero bytes, and most
 // of its inked columns stand next to another, not two bytes on (text of two bytes a letter
 // does the other way).
-bool ShortColumns(bool fits, uint32_t length, uint32_t inked, uint64_t lanes, uint32_t nearInked,
-                  uint32_t nearAlike, uint32_t farInked, uint32_t farAlike) {
-  return fits && inked >= 32 && (length - inked) * 10 >= length && nearInked * 2 >= inked &&
-         (lanes >> 56 & 0xFF) == 0 && nearAlike * 100 >= nearInked * 25 &&
-         farAlike * 100 < farInked * 60;
+bool ShortColumns(const uint8_t* block, bool fits, uint32_t length, uint32_t inked, uint64_t lanes,
+                  uint32_t nearInked, uint32_t nearAlike, uint32_t farInked, uint32_t farAlike) {
+  if (!(fits && inked >= 32 && (length - inked) * 10 >= length && nearInked * 2 >= inked &&
+        (lanes >> 56 & 0xFF) == 0 && nearAlike * 100 >= nearInked * 25 &&
+        farAlike * 100 < farInked * 60))
+    return false;
+  // Strings between zero bytes pass all that; a font's columns are printable far less often.
+  uint32_t printable = 0;
+  for (uint32_t i = 0; i < length; ++i)
+    printable += block[i] >= 0x20 && block[i] < 0x7F;
+  return printable * 100 < inked * 85;
 }
 
 bool Overlapping(const Candidate& a, const Candidate& b) {
@@ -1470,7 +1501,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
           !lookAtStretch(runs[1].start, runs[1].end, WideStretch))
         break;
       if (endsHere(runs[2],
-                   !narrow && ShortColumns(fits, length, inked, lanes, nearInked, nearAlike,
+                   !narrow && ShortColumns(p + b, fits, length, inked, lanes, nearInked, nearAlike,
                                            farInked, farAlike),
                    blockAt, length) &&
           !lookAtStretch(runs[2].start, runs[2].end, ColumnStretch))
