@@ -22,6 +22,9 @@ constexpr size_t Window = size_t{1} << 20;
 // The fewest bytes a marked stretch holds to be looked at: the least font, 96 glyphs of five
 // columns, is 480 bytes, its blank space glyph and edges maybe left unmarked.
 constexpr uint64_t MinRun = 3 * Block;
+// Stretches marked by short columns alone: the blocks a font of 96 glyphs of five columns fills
+// whole wherever it starts.
+constexpr uint64_t MinColumnRun = 2 * Block;
 // Bytes read around a marked stretch, so that blank glyphs at a font's edges are in view.
 constexpr uint64_t Margin = 4096;
 // The close look takes a stretch in pieces of at most this many bytes, overlapping by Overlap.
@@ -206,6 +209,9 @@ struct Slots {
   std::vector<uint16_t> ink;
   std::vector<uint8_t> full;
   std::vector<uint8_t> firstRow, lastRow;  // of ink, in inked glyphs
+  // Measured for a stretch that only LCD fonts' short columns marked: their 5 x 7 letters are
+  // not taken for text.
+  bool lcd = false;
 
   int64_t Sum(Field field, size_t from, size_t to) const {
     return sums[to * Fields + field] - sums[from * Fields + field];
@@ -377,6 +383,7 @@ void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slo
     uint8_t rowsOr = 0, rowsAnd = 0xFF;
     int32_t ink = 0, across = 0, down = 0, firstX = -1, lastX = -1;
     bool letters = true, signs = true;
+    size_t inkedColumns = 0;
     uint64_t changes = 0;  // byte r: pixels that differ between rows r and r + 1
     for (size_t x = 0; x < w; ++x) {
       const uint8_t b = p[x];
@@ -389,6 +396,7 @@ void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slo
       if (b != 0) {
         if (firstX < 0) firstX = static_cast<int32_t>(x);
         lastX = static_cast<int32_t>(x);
+        ++inkedColumns;
         letters = letters && (b & 0xC0) == 0x40;
         signs = signs && (b & 0xE0) == 0x20;
       }
@@ -408,9 +416,8 @@ void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slo
       v[NonBlank] = 1;
       const bool mark = inked <= 3 && ink <= 2 * family.width;
       // Five-pixel columns on a baseline in row 6, the cursor row clear, are all "letters" to
-      // the test for text: short columns are told from text by their share of printable bytes
-      // instead.
-      const bool text = family.width > 6 && (letters || signs);
+      // the test for text (I, L, l, _); but text has no zero byte between its letters.
+      const bool text = (letters || signs) && (!slots.lcd || inkedColumns == w);
       v[Good] = !mark && 5 * (down + across) >= 3 * ink && !text;
       v[Bad] = !mark && !v[Good];
       v[RowPairs] = pairs;
@@ -872,41 +879,41 @@ double NotRecords(const Family& family, const uint8_t* data, size_t phase, size_
 }
 
 // Glyphs stored in columns read a column early or late look as much like a font as the right
-// reading, one column of each glyph moved to its neighbour. The right one leaves the letters that
-// are their own mirror image (A, H, I, M, O, T, U, V, W, X, Y, 0, 8, o, v, w, x) symmetric, keeps
-// a font's clear column clear up to the window's ends, and, where nothing else tells, puts that
-// column last, as the gap before the next letter. A preference to add to a window's rank.
-// `mirrored` holds running totals of the symmetric glyphs, from MirroredSums.
-std::vector<uint32_t> MirroredSums(const Family& family, const Slots& slots, const uint8_t* data,
-                                   size_t phase) {
-  const size_t w = static_cast<size_t>(family.width);
-  std::vector<uint32_t> sums(slots.count + 1, 0);
-  for (size_t k = 0; k < slots.count; ++k) {
-    const uint8_t* p = data + phase + k * w;
-    bool same = !slots.blank[k], flat = true;
-    for (size_t x = 0; x < w / 2; ++x)
-      same = same && p[x] == p[w - 1 - x];
-    for (size_t x = 1; x < w; ++x)
-      flat = flat && p[x] == p[0];
-    sums[k + 1] = sums[k] + (same && !flat);
-  }
-  return sums;
-}
-
-double ColumnPhase(const Slots& slots, const std::vector<uint32_t>& mirroredSums, size_t from,
-                   size_t count) {
+// reading, one column of each glyph moved to its neighbour. The right one keeps a font's clear
+// column clear up to the window's ends and, where nothing else tells, puts that column last, as
+// the gap before the next letter. A preference to add to a window's rank.
+double ColumnPhase(const Slots& slots, size_t from, size_t count) {
   const int64_t inked = slots.Sum(NonBlank, from, from + count);
   if (inked == 0) return 0;
-  const double mirrored = mirroredSums[from + count] - mirroredSums[from];
   const double n = static_cast<double>(inked);
   const double left = static_cast<double>(slots.Sum(LeftClear, from, from + count)) / n;
   const double right = static_cast<double>(slots.Sum(RightClear, from, from + count)) / n;
-  double cue = 0.05 * mirrored / n + 0.01 * Ramp(right - left, 0.3, 0.6);
+  double cue = 0.01 * Ramp(right - left, 0.3, 0.6);
   const size_t last = from + count - 1;
   if (left >= 0.85 && !slots.blank[from] && slots.Sum(LeftClear, from, from + 1) == 0) cue -= 0.05;
   if (right >= 0.85 && !slots.blank[last] && slots.Sum(RightClear, last, last + 1) == 0)
     cue -= 0.05;
   return cue;
+}
+
+// And it leaves the letters that are their own mirror image (A, H, I, M, O, T, U, V, W, X, Y, 0,
+// 8, o, v, w, x) symmetric: the share of inked glyphs that are, for the rank of a window kept.
+double MirroredShare(const Family& family, const uint8_t* data, size_t phase, size_t from,
+                     size_t count) {
+  const size_t w = static_cast<size_t>(family.width);
+  size_t inked = 0, mirrored = 0;
+  for (size_t k = from; k < from + count; ++k) {
+    const uint8_t* p = data + phase + k * w;
+    bool any = false, same = true, flat = true;
+    for (size_t x = 0; x < w; ++x) {
+      any = any || p[x] != 0;
+      same = same && p[x] == p[w - 1 - x];
+      flat = flat && p[x] == p[0];
+    }
+    inked += any;
+    mirrored += any && same && !flat;
+  }
+  return inked == 0 ? 0 : static_cast<double>(mirrored) / static_cast<double>(inked);
 }
 
 // A column font's codes below 0x20 hold symbols drawn as its letters are, or nothing; the bytes
@@ -969,8 +976,6 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
   std::vector<Window> windows;
   // Blank glyphs from slot k on, and before slot k.
   std::vector<size_t> leading(n + 1, 0), trailing(n + 1, 0);
-  // Taken once the first window of column glyphs is worth ranking; most pieces have none.
-  std::vector<uint32_t> mirrored;
   for (size_t k = n; k-- > 0;)
     leading[k] = slots.blank[k] ? leading[k + 1] + 1 : 0;
   for (size_t k = 1; k <= n; ++k)
@@ -1031,13 +1036,12 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     const double crossing = static_cast<double>(slots.Sum(Crossing, from, from + count)) / nonBlank;
     // Where blank rows leave the cell's edge in doubt, its first and last rows are the ones most
     // often clear.
-    if (family.cols && mirrored.empty()) mirrored = MirroredSums(family, slots, data, phase);
     windows.push_back(
         {from, count, score,
          score + preference +
              (family.width == 16 ? 0.1 * bottomClear : 0.03 * bottomClear + 0.02 * tall) +
              0.05 * blocks + 0.02 * anyFull - 0.1 * crossing +
-             (family.cols ? ColumnPhase(slots, mirrored, from, count) : 0),
+             (family.cols ? ColumnPhase(slots, from, count) : 0),
          lsb, jamo && landmarks == 1});
   };
   for (const int64_t preferred : PreferredCounts(family)) {
@@ -1144,7 +1148,9 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     candidate.layout.offset =
         static_cast<int64_t>(base + phase + window.from * GlyphBytesOf(family));
     candidate.score = score;
-    candidate.rank = score + (window.rank - window.score);
+    candidate.rank =
+        score + (window.rank - window.score) +
+        (family.cols ? 0.05 * MirroredShare(family, data, phase, window.from, window.count) : 0);
     out.push_back(candidate);
   }
 }
@@ -1172,7 +1178,7 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
         leastBottom = std::min(
             leastBottom, static_cast<double>(std::min(bottom, top)) / static_cast<double>(inked));
     }
-    if (leastBottom > 0.25) return phases;
+    if (leastBottom > 0.15) return phases;
     // Columns run on inside a glyph and break between glyphs: the phases where the fewest
     // neighbouring columns are alike.
     const PairTable& pairs = Pairs();
@@ -1185,7 +1191,9 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
       if (++residue == glyphBytes) residue = 0;
     }
     std::sort(alike.begin(), alike.end());
-    for (size_t i = 0; i < glyphBytes && i < 3; ++i)
+    // Letters that fill five columns run on across the gap between glyphs as much as within
+    // one: the close look takes a column either way of each phase probed too.
+    for (size_t i = 0; i < glyphBytes && (i < 3 || !probing); ++i)
       phases.push_back(alike[i].second);
     return phases;
   }
@@ -1286,6 +1294,7 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, int kind, const Wo
             std::vector<Candidate>& out) {
   const std::vector<Family>& families = AllFamilies();
   Slots slots;
+  slots.lcd = kind == ColumnStretch;
   ByteSums byteSums;
   bool summed = false;
   for (size_t f = 0; f < families.size(); ++f) {
@@ -1294,9 +1303,11 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, int kind, const Wo
     const size_t glyphBytes = GlyphBytesOf(family);
     if (bytes < glyphBytes * static_cast<size_t>(family.minCount)) continue;
     const bool byteRows = !family.cols && family.width == 8;
-    for (const size_t phase : Phases(family, data, bytes)) {
+    // Stretches marked by short columns alone get every phase of them (see Phases).
+    const bool everyColumn = family.cols && kind == ColumnStretch;
+    for (const size_t phase : Phases(family, data, bytes, family.cols && !everyColumn)) {
       // Rows were probed at two phases only: their neighbours within a few rows are worth it.
-      const size_t reach = family.cols ? 0 : 3;
+      const size_t reach = everyColumn ? 1 : family.cols ? 0 : 3;
       const size_t at = static_cast<size_t>((base + phase) % glyphBytes);
       if (!worth.empty() && std::none_of(worth[f].begin(), worth[f].end(), [&](size_t probed) {
             const size_t apart = at > probed ? at - probed : probed - at;
@@ -1320,6 +1331,7 @@ Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, int kind, boo
   Worth worth(families.size());
   any = false;
   Slots slots;
+  slots.lcd = kind == ColumnStretch;
   ByteSums byteSums;
   bool summed = false;
   for (size_t f = 0; f < families.size(); ++f) {
@@ -1338,13 +1350,13 @@ Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, int kind, boo
 
 // Columns five or six pixels long change more from one to the next than rows do, too much for
 // the quick pass's test of alike neighbours; but an LCD font of 5 x 7 glyphs keeps the cursor
-// row (bit 7) clear in every column, its blank columns between glyphs are zero bytes, and most
-// of its inked columns stand next to another, not two bytes on (text of two bytes a letter
-// does the other way).
+// row (bit 7, or bit 0 where the letters stand on the bottom row) clear in every column, its blank
+// columns between glyphs are zero bytes, and most of its inked columns stand next to another, not
+// two bytes on (text of two bytes a letter does the other way).
 bool ShortColumns(const uint8_t* block, bool fits, uint32_t length, uint32_t inked, uint64_t lanes,
                   uint32_t nearInked, uint32_t nearAlike, uint32_t farInked, uint32_t farAlike) {
   if (!(fits && inked >= 32 && (length - inked) * 10 >= length && nearInked * 2 >= inked &&
-        (lanes >> 56 & 0xFF) == 0 && nearAlike * 100 >= nearInked * 25 &&
+        std::min(lanes >> 56 & 0xFF, lanes & 0xFF) == 0 && nearAlike * 100 >= nearInked * 20 &&
         farAlike * 100 < farInked * 60))
     return false;
   // Strings between zero bytes pass all that; a font's columns are printable far less often.
@@ -1440,7 +1452,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
   };
   std::array<Run, 3> runs;  // of narrow glyphs' rows and columns, of wide glyphs' rows, of columns
   // Whether a marked run ends at this block, and is long enough to look at.
-  auto endsHere = [](Run& run, bool marked, uint64_t blockAt, uint64_t length) {
+  auto endsHere = [&runs](Run& run, bool marked, uint64_t blockAt, uint64_t length) {
     if (marked) {
       if (!run.in) run.start = blockAt;
       run.in = true;
@@ -1448,7 +1460,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       run.gap = 0;
     } else if (run.in && ++run.gap > 16) {
       run.in = false;
-      return run.end - run.start >= MinRun;
+      return run.end - run.start >= (&run == &runs[2] ? MinColumnRun : MinRun);
     }
     return false;
   };
@@ -1513,7 +1525,8 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
   }
   for (size_t kind = 0; kind < runs.size(); ++kind) {
     const Run& run = runs[kind];
-    if (!failed && !stopped && run.in && run.end - run.start >= MinRun &&
+    if (!failed && !stopped && run.in &&
+        run.end - run.start >= (kind == 2 ? MinColumnRun : MinRun) &&
         !lookAtStretch(run.start, run.end, static_cast<int>(kind)))
       break;
   }

@@ -445,4 +445,48 @@ TEST(FindFonts, ProgressReportsBytesAndCancels) {
   EXPECT_EQ(calls, 2);
 }
 
+// LCD fonts as firmware holds them: 5 x 7 letters (the twelve rows of Terminus's 6 x 12 cut to
+// seven) with the cursor row below them clear, top row in bit 0, five columns a glyph or six with
+// a blank one after the letter; and 8 x 8 fonts in columns whose letters stand on the bottom row.
+Bytes LcdColumns(int32_t columns, int64_t first, int64_t count, int32_t down = 0) {
+  const Glyphs font = ConsoleFont("Lat15-Terminus12x6.psf.gz");
+  if (font.bytes.empty() || font.height != 12) return {};
+  Bytes out;
+  for (int64_t g = first; g < first + count; ++g) {
+    for (int32_t x = 0; x < columns; ++x) {
+      uint8_t column = 0;
+      for (int32_t y = 0; y < 7 && x < 5; ++y) {
+        const int32_t row = 2 + y * 9 / 7;
+        column |= static_cast<uint8_t>(
+            (font.bytes[static_cast<size_t>(g * 12 + row)] >> (7 - x) & 1) << (y + down));
+      }
+      out.push_back(column);
+    }
+  }
+  return out;
+}
+
+Case LcdFont(const char* name, int32_t columns, int64_t first, int64_t count) {
+  return {name, [=](std::vector<Planted>& planted) {
+            planted.push_back({Layout(columns, 8, 0, count, false, true)});
+            return LcdColumns(columns, first, count);
+          }};
+}
+
+Case LoweredColumnFont(const char* name, int64_t first, int64_t count) {
+  return {name, [=](std::vector<Planted>& planted) {
+            planted.push_back({Layout(5, 8, 0, count, false, true)});
+            return LcdColumns(5, first, count, 1);
+          }};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LcdFonts, PlantedFont,
+    ::testing::Values(LcdFont("lcd_5x7_96", 5, 0x20, 96), LcdFont("lcd_5x7_128", 5, 0, 128),
+                      LcdFont("lcd_5x7_256", 5, 0, 256), LcdFont("lcd_6x8_96", 6, 0x20, 96),
+                      LcdFont("lcd_6x8_256", 6, 0, 256), ColumnFont("cols_8_128", 8, 0, 128),
+                      ColumnFont("cols_7_96", 7, 0x20, 96),
+                      LoweredColumnFont("lcd_5x7_on_the_bottom_row_96", 0x20, 96)),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
