@@ -1297,6 +1297,10 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, int kind, const Wo
   slots.lcd = kind == ColumnStretch;
   ByteSums byteSums;
   bool summed = false;
+  // An 8 x 8 font read in columns is the same bytes, glyph for glyph, as one read in rows: where
+  // the columns make something of them, the rows are looked at too, and the ranks decide.
+  const Family rows8{8, 8, false, 96, 512};
+  std::vector<size_t> rows8Phases;
   for (size_t f = 0; f < families.size(); ++f) {
     const Family& family = families[f];
     if (!OfKind(family, kind) || (!worth.empty() && worth[f].empty())) continue;
@@ -1318,7 +1322,19 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, int kind, const Wo
         byteSums.Take(data, bytes);
         summed = true;
       }
+      const size_t before = out.size();
       LookAtPhase(family, data, bytes, base, phase, byteRows ? &byteSums : nullptr, slots, out);
+      if (byteRows && family.height == 8) rows8Phases.push_back(phase);
+      if (family.cols && family.width == 8 && kind == NarrowStretch &&
+          std::any_of(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(),
+                      [](const Candidate& found) { return found.score >= 0.5; }) &&
+          std::find(rows8Phases.begin(), rows8Phases.end(), phase) == rows8Phases.end()) {
+        if (!summed) {
+          byteSums.Take(data, bytes);
+          summed = true;
+        }
+        LookAtPhase(rows8, data, bytes, base, phase, &byteSums, slots, out);
+      }
     }
   }
 }

@@ -489,4 +489,34 @@ INSTANTIATE_TEST_SUITE_P(
                       LoweredColumnFont("lcd_5x7_on_the_bottom_row_96", 0x20, 96)),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A ROM's three sets written over a static library whose bytes before them (about a hundred kB
+// in) made the probe for 8 x 8 rows miss while the one for 8 x 8 columns saw glyphs: the set was
+// taken as columns. Both readings of the same bytes are looked at now, and the rows win.
+TEST(FindFonts, EightByEightRowsAreNotTakenForColumns) {
+  const std::string host = "/usr/lib/x86_64-linux-gnu/libtcl8.6.a";
+  if (!fs::is_regular_file(host)) GTEST_SKIP() << host << " is not installed";
+  const Bytes whole = ReadBytes(host);
+  const size_t from = 405520, slice = size_t{1} << 20, at = 233712;
+  if (whole.size() < from + slice) GTEST_SKIP() << host << " is another version";
+  Bytes bytes(whole.begin() + static_cast<std::ptrdiff_t>(from),
+              whole.begin() + static_cast<std::ptrdiff_t>(from + slice));
+  size_t offset = at;
+  for (const char* file : {"Lat15-VGA16.psf.gz", "Lat15-VGA14.psf.gz", "Lat15-VGA8.psf.gz"}) {
+    const Glyphs font = ConsoleFont(file);
+    ASSERT_FALSE(font.bytes.empty()) << file;
+    std::copy(font.bytes.begin(), font.bytes.begin() + font.height * 256,
+              bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    offset += static_cast<size_t>(font.height) * 256;
+  }
+  const RawLayout want = Layout(8, 8, static_cast<int64_t>(at + 4096 + 3584), 256);
+  const FontHit* top = nullptr;
+  const std::vector<FontHit> hits = Find(bytes);
+  for (const FontHit& hit : hits)
+    if (hit.layout.offset < want.End() && want.offset < hit.layout.End() &&
+        (!top || hit.score > top->score))
+      top = &hit;
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(LayoutText(top->layout), LayoutText(want)) << "score " << top->score;
+}
+
 }  // namespace
