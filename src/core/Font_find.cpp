@@ -924,7 +924,7 @@ bool ColumnControls(const Family& family, const Slots& slots, size_t from) {
   const size_t to = from + 0x20;
   const double inked = static_cast<double>(slots.Sum(NonBlank, from, to));
   if (inked == 0) return true;
-  if (slots.Sum(Bad, from, to) > 10 || inked < 16) return false;
+  if (inked < 16) return false;
   const double rowsUsed = static_cast<double>(slots.Sum(RowsInked, from, to)) / (inked * 8);
   const double edge = static_cast<double>(std::max(slots.Sum(TopClear, from, to),
                                                    slots.Sum(BottomClear, from, to))) /
