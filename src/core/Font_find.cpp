@@ -917,10 +917,10 @@ double MirroredShare(const Family& family, const uint8_t* data, size_t phase, si
 }
 
 // A column font's codes below 0x20 hold symbols drawn as its letters are, or nothing; the bytes
-// before a font of 96 glyphs that a table of 128 would take for them seldom are.
-// Symbols keep the cell's clear edge row as the letters do, and are drawn in strokes; bytes of
-// code or data read as glyphs ink every row about as often.
-bool ColumnControls(const Family& family, const Slots& slots, size_t from) {
+// before a font of 96 glyphs that a table of 128 would take for them seldom are. Symbols keep the
+// cell's clear edge row as the letters do and are drawn in strokes; bytes of code or data read
+// as glyphs ink every row about as often.
+bool ColumnControls(const Slots& slots, size_t from) {
   const size_t to = from + 0x20;
   const double inked = static_cast<double>(slots.Sum(NonBlank, from, to));
   if (inked == 0) return true;
@@ -933,8 +933,7 @@ bool ColumnControls(const Family& family, const Slots& slots, size_t from) {
   const double strokes =
       static_cast<double>(slots.Sum(Across, from, to) + slots.Sum(Down, from, to)) / ink;
   return edge - (1 - rowsUsed) >= 0.15 &&
-         static_cast<double>(slots.Sum(Good, from, to)) >= 0.5 * inked && strokes >= 0.7 &&
-         family.height == 8;
+         static_cast<double>(slots.Sum(Good, from, to)) >= 0.5 * inked && strokes >= 0.7;
 }
 
 // Glyphs of five by seven pixels repeat themselves more than larger ones: Greek and Cyrillic
@@ -1058,8 +1057,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
       // A code page's control codes hold symbols or nothing, never bytes unlike glyphs: those
       // belong to whatever comes before a font of 96 glyphs.
       if (!jamo && count >= 128 &&
-          (family.cols ? !ColumnControls(family, slots, from)
-                       : slots.Sum(Bad, from, from + 0x20) > 16))
+          (family.cols ? !ColumnControls(slots, from) : slots.Sum(Bad, from, from + 0x20) > 16))
         continue;
       // Blank glyphs at the ends count against a window only past the codes a font of 96
       // glyphs leaves blank in a table of 128 or 256 (the controls before, the rest after).
