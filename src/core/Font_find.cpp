@@ -27,6 +27,9 @@ constexpr size_t Window = size_t{1} << 20;
 // The fewest bytes a marked stretch holds to be looked at: the least font, 96 glyphs of five
 // columns, is 480 bytes, its blank space glyph and edges maybe left unmarked.
 constexpr uint64_t MinRun = 3 * Block;
+// Stretches marked by short columns alone: the blocks a font of 96 glyphs of five columns fills
+// whole wherever it starts.
+constexpr uint64_t MinColumnRun = 2 * Block;
 // Bytes read around a marked stretch, so that blank glyphs at a font's edges are in view.
 constexpr uint64_t Margin = 4096;
 // The close look takes a stretch in pieces of at most this many bytes, overlapping by Overlap.
@@ -263,6 +266,9 @@ struct Slots {
   std::vector<uint16_t> ink;
   std::vector<uint8_t> full;
   std::vector<uint8_t> firstRow, lastRow;  // of ink, in inked glyphs
+  // Measured for a stretch that only LCD fonts' short columns marked: their 5 x 7 letters are
+  // not taken for text.
+  bool lcd = false;
 
   int64_t Sum(Field field, size_t from, size_t to) const {
     return sums[to * Fields + field] - sums[from * Fields + field];
@@ -540,7 +546,11 @@ void MeasureColumns(const Family& family, const uint8_t* data, size_t phase, Slo
       const int32_t fullRows = ones(rowsAnd);
       v[NonBlank] = 1;
       const bool mark = rowsInked <= 3 && ink <= 2 * family.width;
-      v[Good] = !mark && 5 * (down + across) >= 3 * ink && !letters && !signs;
+      // Five-pixel columns on a baseline in row 6, the cursor row clear, are all "letters" to
+      // the test for text (I, L, l, _); but text has no zero byte between its letters.
+      const bool text =
+          (letters || signs) && (!slots.lcd || static_cast<size_t>(std::popcount(inked)) == w);
+      v[Good] = !mark && 5 * (down + across) >= 3 * ink && !text;
       v[Bad] = !mark && !v[Good];
       v[RowPairs] = pairs;
       v[Alike] = alike;
@@ -739,9 +749,17 @@ double ContentScore(const Family& family, const Slots& slots, size_t from, size_
           : jamo             ? Ramp(std::max(vertical, horizontal), 0.1, 0.3)
                  : Ramp(std::max(vertical, horizontal), 0.3, 0.5) * Ramp(seam, 0.6, 0.9) *
                        (1 - Ramp(crossing, 0.3, 0.45))) *
-         (0.85 + 0.15 * Ramp(horizontal, 0.1, 0.35)) * Ramp(density, 0.03, 0.1) *
-         (1 - Ramp(density, 0.6, 0.8)) * Ramp(rowsUsed, 0.12, 0.3) *
+         (family.cols && family.width == 5 ? 1 : 0.85 + 0.15 * Ramp(horizontal, 0.1, 0.35)) *
+         Ramp(density, 0.03, 0.1) * (1 - Ramp(density, 0.6, 0.8)) * Ramp(rowsUsed, 0.12, 0.3) *
          Ramp(nonBlank / static_cast<double>(count - padding), 0.3, 0.6) * upright;
+}
+
+// The lowest row any glyph of the window inks.
+int32_t LowestInk(const Slots& slots, size_t from, size_t count) {
+  int32_t lowest = -1;
+  for (size_t k = from; k < from + count; ++k)
+    if (!slots.blank[k]) lowest = std::max<int32_t>(lowest, slots.lastRow[k]);
+  return lowest;
 }
 
 // Where a code page puts its landmarks: how many of them stand in place, 0 to 1.
@@ -819,7 +837,11 @@ double LandmarkScore(const Family& family, const Slots& slots, const uint8_t* da
       const auto k = at(static_cast<uint8_t>(c));
       below += k && capitals.bottom >= 0 && !slots.blank[*k] && slots.lastRow[*k] > capitals.bottom;
     }
-    check(2, below >= 4);
+    // A cell of eight rows whose glyphs all stand on its lowest inked line, the row below it
+    // kept for the cursor, has no room for descenders: an LCD font draws g, j, p, q, y higher.
+    if (!family.cols || below > 0 || capitals.bottom < 0 ||
+        LowestInk(slots, from, count) > capitals.bottom)
+      check(2, below >= 4);
   }
   // The PC's block glyphs only add: most code pages put other letters there.
   if (count >= 256) {
@@ -1012,6 +1034,70 @@ double MostlyThin(const Slots& slots, const uint8_t* data, size_t phase, size_t 
   return std::max(otherwise, thin * (1 - Ramp(edge, 1.5, 2.2)));
 }
 
+// Glyphs stored in columns read a column early or late look as much like a font as the right
+// reading, one column of each glyph moved to its neighbour. The right one keeps a font's clear
+// column clear up to the window's ends and, where nothing else tells, puts that column last, as
+// the gap before the next letter. A preference to add to a window's rank.
+double ColumnPhase(const Slots& slots, size_t from, size_t count) {
+  const int64_t inked = slots.Sum(NonBlank, from, from + count);
+  if (inked == 0) return 0;
+  const double n = static_cast<double>(inked);
+  const double left = static_cast<double>(slots.Sum(LeftClear, from, from + count)) / n;
+  const double right = static_cast<double>(slots.Sum(RightClear, from, from + count)) / n;
+  double cue = 0.01 * Ramp(right - left, 0.3, 0.6);
+  const size_t last = from + count - 1;
+  if (left >= 0.85 && !slots.blank[from] && slots.Sum(LeftClear, from, from + 1) == 0) cue -= 0.05;
+  if (right >= 0.85 && !slots.blank[last] && slots.Sum(RightClear, last, last + 1) == 0)
+    cue -= 0.05;
+  return cue;
+}
+
+// And it leaves the letters that are their own mirror image (A, H, I, M, O, T, U, V, W, X, Y, 0,
+// 8, o, v, w, x) symmetric: the share of inked glyphs that are, for the rank of a window kept.
+double MirroredShare(const Family& family, const uint8_t* data, size_t phase, size_t from,
+                     size_t count) {
+  const size_t w = static_cast<size_t>(family.width);
+  size_t inked = 0, mirrored = 0;
+  for (size_t k = from; k < from + count; ++k) {
+    const uint8_t* p = data + phase + k * w;
+    bool any = false, same = true, flat = true;
+    for (size_t x = 0; x < w; ++x) {
+      any = any || p[x] != 0;
+      same = same && p[x] == p[w - 1 - x];
+      flat = flat && p[x] == p[0];
+    }
+    inked += any;
+    mirrored += any && same && !flat;
+  }
+  return inked == 0 ? 0 : static_cast<double>(mirrored) / static_cast<double>(inked);
+}
+
+// A column font's codes below 0x20 hold symbols drawn as its letters are, or nothing; the bytes
+// before a font of 96 glyphs that a table of 128 would take for them seldom are. Symbols keep the
+// cell's clear edge row as the letters do and are drawn in strokes; bytes of code or data read
+// as glyphs ink every row about as often.
+bool ColumnControls(const Slots& slots, size_t from) {
+  const size_t to = from + 0x20;
+  const double inked = static_cast<double>(slots.Sum(NonBlank, from, to));
+  if (inked == 0) return true;
+  if (inked < 16) return false;
+  const double rowsUsed = static_cast<double>(slots.Sum(RowsInked, from, to)) / (inked * 8);
+  const double edge = static_cast<double>(std::max(slots.Sum(TopClear, from, to),
+                                                   slots.Sum(BottomClear, from, to))) /
+                      inked;
+  const double ink = static_cast<double>(std::max<int64_t>(1, slots.Sum(Ink, from, to)));
+  const double strokes =
+      static_cast<double>(slots.Sum(Across, from, to) + slots.Sum(Down, from, to)) / ink;
+  return edge - (1 - rowsUsed) >= 0.15 &&
+         static_cast<double>(slots.Sum(Good, from, to)) >= 0.5 * inked && strokes >= 0.7;
+}
+
+// Glyphs of five by seven pixels repeat themselves more than larger ones: Greek and Cyrillic
+// capitals drawn as the Latin ones, box drawing squeezed into few columns.
+double ColumnVariety(double variety) {
+  return Ramp(variety, 0.55, 0.72);
+}
+
 struct Candidate {
   RawLayout layout;
   double score = 0;
@@ -1103,10 +1189,10 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
                                ? thin
                                : MostlyThin(slots, data, phase, from, count, lsb,
                                             std::max(0.5 + 0.5 * landmarks, thin));
-    const double score = family.width == 16 && !jamo
-                             ? content2 * std::max(0.5 + 0.5 * landmarks, strokes)
-                         : family.cols ? content2 * (0.3 + 0.7 * landmarks)
-                                       : content2 * (0.5 + 0.5 * landmarks);
+    const double score =
+        family.width == 16 && !jamo ? content2 * std::max(0.5 + 0.5 * landmarks, strokes)
+        : family.cols ? content2 * (0.3 + 0.7 * landmarks) * (landmarks >= 0.7 ? 1 : 0.9)
+                      : content2 * (0.5 + 0.5 * landmarks);
     const double crossing = static_cast<double>(slots.Sum(Crossing, from, from + count)) / nonBlank;
     // Where blank rows leave the cell's edge in doubt, its first and last rows are the ones most
     // often clear.
@@ -1114,7 +1200,8 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
         {from, count, score,
          score + preference +
              (family.width == 16 ? 0.1 * bottomClear : 0.03 * bottomClear + 0.02 * tall) +
-             0.05 * blocks + 0.02 * anyFull - 0.1 * crossing,
+             0.05 * blocks + 0.02 * anyFull - 0.1 * crossing +
+             (family.cols ? ColumnPhase(slots, from, count) : 0),
          lsb, jamo && landmarks == 1});
   };
   for (const int64_t preferred : PreferredCounts(family)) {
@@ -1130,7 +1217,8 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
       if (slots.Sum(NonBlank, from, from + count) * 10 < static_cast<int64_t>(count) * 3) continue;
       // A code page's control codes hold symbols or nothing, never bytes unlike glyphs: those
       // belong to whatever comes before a font of 96 glyphs.
-      if (!jamo && count >= 128 && slots.Sum(Bad, from, from + 0x20) > (family.cols ? 4 : 16))
+      if (!jamo && count >= 128 &&
+          (family.cols ? !ColumnControls(slots, from) : slots.Sum(Bad, from, from + 0x20) > 16))
         continue;
       // Blank glyphs at the ends count against a window only past the codes a font of 96
       // glyphs leaves blank in a table of 128 or 256 (the controls before, the rest after).
@@ -1203,7 +1291,9 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     // enough.
     double score =
         window.score *
-        (window.jamoSets ? 1 : Ramp(variety, 0.7, 0.88) * (1 - Ramp(sameBit, 0.72, 0.82))) *
+        (window.jamoSets ? 1
+                         : (family.cols ? ColumnVariety(variety) : Ramp(variety, 0.7, 0.88)) *
+                               (1 - Ramp(sameBit, 0.72, 0.82))) *
         (1 - Ramp(printable, 0.8, 0.95));
     if (score < FloorScore) continue;
     if (!window.jamoSets) score *= NotRecords(family, data, phase, window.from, window.count);
@@ -1217,7 +1307,9 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     candidate.layout.offset =
         static_cast<int64_t>(base + phase + window.from * GlyphBytesOf(family));
     candidate.score = score;
-    candidate.rank = score + (window.rank - window.score);
+    candidate.rank =
+        score + (window.rank - window.score) +
+        (family.cols ? 0.05 * MirroredShare(family, data, phase, window.from, window.count) : 0);
     candidate.jamoSets = window.jamoSets;
     out.push_back(candidate);
   }
@@ -1287,20 +1379,23 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
   const size_t glyphBytes = GlyphBytesOf(family);
   std::vector<size_t> phases;
   if (family.cols) {
-    // Eight-row column fonts leave the bottom row (bit 7) clear in nearly every column, in some
-    // run of 64 glyphs at least; most other bytes set it in half of them.
+    // Eight-row column fonts leave the bottom row (bit 7) clear in nearly every column, or the
+    // top one (bit 0) where their letters stand on the bottom row, in some run of 32 glyphs at
+    // least (a font of 96 holds two whatever its place); most other bytes set both in half of
+    // them.
     double leastBottom = 1;
-    for (size_t start = 0; start + glyphBytes * 64 <= bytes; start += glyphBytes * 64) {
-      size_t inked = 0, bottom = 0;
-      for (size_t i = start; i < start + glyphBytes * 64; ++i) {
+    for (size_t start = 0; start + glyphBytes * 32 <= bytes; start += glyphBytes * 32) {
+      size_t inked = 0, bottom = 0, top = 0;
+      for (size_t i = start; i < start + glyphBytes * 32; ++i) {
         inked += data[i] != 0;
         bottom += data[i] >> 7;
+        top += data[i] & 1;
       }
-      if (inked >= 64)
-        leastBottom =
-            std::min(leastBottom, static_cast<double>(bottom) / static_cast<double>(inked));
+      if (inked >= 48)
+        leastBottom = std::min(
+            leastBottom, static_cast<double>(std::min(bottom, top)) / static_cast<double>(inked));
     }
-    if (leastBottom > 0.25) return phases;
+    if (leastBottom > 0.15) return phases;
     // Columns run on inside a glyph and break between glyphs: the phases where the fewest
     // neighbouring columns are alike.
     const std::vector<uint8_t> unlike = UnlikeBefore(data, bytes);
@@ -1312,7 +1407,9 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
     for (size_t r = 0; r < glyphBytes; ++r)
       alike[r] = {counts[r], r};
     std::sort(alike.begin(), alike.end());
-    for (size_t i = 0; i < 3; ++i)
+    // Letters that fill five columns run on across the gap between glyphs as much as within
+    // one: the close look takes a column either way of each phase probed too.
+    for (size_t i = 0; i < glyphBytes && (i < 3 || !probing); ++i)
       phases.push_back(alike[i].second);
     return phases;
   }
@@ -1387,35 +1484,48 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
       }
       if (k == start) ++k;
     }
-    if (most >= ProbeScore) worth.push_back(static_cast<size_t>((base + phase) % glyphBytes));
+    // Short columns make glyph-like runs of many tables; their fonts say so plainly.
+    const double least = family.cols && family.width <= 6 ? 0.7 : ProbeScore;
+    if (most >= least) worth.push_back(static_cast<size_t>((base + phase) % glyphBytes));
   }
   return worth;
 }
 
 // Glyphs two bytes wide repeat themselves two bytes on, the others one byte on: the quick pass
 // marks the two kinds of stretch apart, and each is looked at only in its own families.
-bool OfKind(const Family& family, bool wide) {
-  return (family.width > 8) == wide;
+// A third kind of stretch, marked by the short columns of LCD fonts alone, is looked at only in
+// the families of five and six columns; wider columns run on enough for the first kind.
+enum StretchKind { NarrowStretch, WideStretch, ColumnStretch };
+bool OfKind(const Family& family, int kind) {
+  if (kind == ColumnStretch) return family.cols && family.width <= 6;
+  return (family.width > 8) == (kind == WideStretch);
 }
 
 // `worth` says which phases of which families to try, in the order of Families(); empty for all
 // of the kind.
 using Worth = std::vector<std::vector<size_t>>;
-void LookAt(const uint8_t* data, size_t bytes, uint64_t base, bool wide, const Worth& worth,
+void LookAt(const uint8_t* data, size_t bytes, uint64_t base, int kind, const Worth& worth,
             std::vector<Candidate>& out) {
   const std::vector<Family>& families = AllFamilies();
   Slots slots;
+  slots.lcd = kind == ColumnStretch;
   ByteSums byteSums;
   bool summed = false;
+  // An 8 x 8 font read in columns is the same bytes, glyph for glyph, as one read in rows: where
+  // the columns make something of them, the rows are looked at too, and the ranks decide.
+  const Family rows8{8, 8, false, 96, 512};
+  std::vector<size_t> rows8Phases;
   for (size_t f = 0; f < families.size(); ++f) {
     const Family& family = families[f];
-    if (!OfKind(family, wide) || (!worth.empty() && worth[f].empty())) continue;
+    if (!OfKind(family, kind) || (!worth.empty() && worth[f].empty())) continue;
     const size_t glyphBytes = GlyphBytesOf(family);
     if (bytes < glyphBytes * static_cast<size_t>(family.minCount)) continue;
     const bool byteRows = !family.cols && family.width == 8;
-    for (const size_t phase : Phases(family, data, bytes)) {
+    // Stretches marked by short columns alone get every phase of them (see Phases).
+    const bool everyColumn = family.cols && kind == ColumnStretch;
+    for (const size_t phase : Phases(family, data, bytes, family.cols && !everyColumn)) {
       // Rows were probed at two phases only: their neighbours within a few rows are worth it.
-      const size_t reach = family.cols ? 0 : 3;
+      const size_t reach = everyColumn ? 1 : family.cols ? 0 : 3;
       const size_t at = static_cast<size_t>((base + phase) % glyphBytes);
       if (!worth.empty() && std::none_of(worth[f].begin(), worth[f].end(), [&](size_t probed) {
             const size_t apart = at > probed ? at - probed : probed - at;
@@ -1426,7 +1536,19 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, bool wide, const W
         byteSums.Take(data, bytes);
         summed = true;
       }
+      const size_t before = out.size();
       LookAtPhase(family, data, bytes, base, phase, byteRows ? &byteSums : nullptr, slots, out);
+      if (byteRows && family.height == 8) rows8Phases.push_back(phase);
+      if (family.cols && family.width == 8 && kind == NarrowStretch &&
+          std::any_of(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(),
+                      [](const Candidate& found) { return found.score >= 0.5; }) &&
+          std::find(rows8Phases.begin(), rows8Phases.end(), phase) == rows8Phases.end()) {
+        if (!summed) {
+          byteSums.Take(data, bytes);
+          summed = true;
+        }
+        LookAtPhase(rows8, data, bytes, base, phase, &byteSums, slots, out);
+      }
     }
   }
 }
@@ -1434,16 +1556,17 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, bool wide, const W
 // The families worth a close look at these bytes: those a run of their glyphs could make a font
 // of. A marked stretch shorter than a family's least font still may hold one whose blank edge
 // glyphs the quick pass left out, so the test is on the glyphs alone.
-Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool wide, bool& any) {
+Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, int kind, bool& any) {
   const std::vector<Family>& families = AllFamilies();
   Worth worth(families.size());
   any = false;
   Slots slots;
+  slots.lcd = kind == ColumnStretch;
   ByteSums byteSums;
   bool summed = false;
   for (size_t f = 0; f < families.size(); ++f) {
     const Family& family = families[f];
-    if (!OfKind(family, wide)) continue;
+    if (!OfKind(family, kind)) continue;
     const bool byteRows = !family.cols && family.width == 8;
     if (byteRows && !summed) {
       byteSums.Take(data, bytes);
@@ -1453,6 +1576,24 @@ Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool wide, bo
     any = any || !worth[f].empty();
   }
   return worth;
+}
+
+// Columns five or six pixels long change more from one to the next than rows do, too much for
+// the quick pass's test of alike neighbours; but an LCD font of 5 x 7 glyphs keeps the cursor
+// row (bit 7, or bit 0 where the letters stand on the bottom row) clear in every column, its blank
+// columns between glyphs are zero bytes, and most of its inked columns stand next to another, not
+// two bytes on (text of two bytes a letter does the other way).
+bool ShortColumns(const uint8_t* block, bool fits, uint32_t length, uint32_t inked, uint64_t lanes,
+                  uint32_t nearInked, uint32_t nearAlike, uint32_t farInked, uint32_t farAlike) {
+  if (!(fits && inked >= 32 && (length - inked) * 10 >= length && nearInked * 2 >= inked &&
+        std::min(lanes >> 56 & 0xFF, lanes & 0xFF) == 0 && nearAlike * 100 >= nearInked * 20 &&
+        farAlike * 100 < farInked * 60))
+    return false;
+  // Strings between zero bytes pass all that; a font's columns are printable far less often.
+  uint32_t printable = 0;
+  for (uint32_t i = 0; i < length; ++i)
+    printable += block[i] >= 0x20 && block[i] < 0x7F;
+  return printable * 100 < inked * 85;
 }
 
 bool Overlapping(const Candidate& a, const Candidate& b) {
@@ -1748,7 +1889,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
   Problem failed;
 
   // A marked stretch [start, end) is read with its margins and looked at piece by piece.
-  auto lookAtStretch = [&](uint64_t start, uint64_t end, bool wide) -> bool {
+  auto lookAtStretch = [&](uint64_t start, uint64_t end, int kind) -> bool {
     // Short stretches get short margins: most are not fonts, and a font's blank edge glyphs
     // are few beside a long stretch of its inked ones.
     Worth worth;
@@ -1759,7 +1900,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
         return false;
       }
       bool any = false;
-      worth = WorthALook(piece.data(), piece.size(), start, wide, any);
+      worth = WorthALook(piece.data(), piece.size(), start, kind, any);
       if (!any) return true;
     }
     const uint64_t margin = std::clamp<uint64_t>((end - start) / 2, Margin / 4, Margin);
@@ -1772,7 +1913,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
         failed.status = Status::ReadFailed;
         return false;
       }
-      LookAt(piece.data(), bytes, at, wide, worth, candidates);
+      LookAt(piece.data(), bytes, at, kind, worth, candidates);
       if (at + bytes >= end) break;
       at += bytes - Overlap;
     }
@@ -1784,9 +1925,9 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
     bool in = false;
     size_t gap = 0;
   };
-  std::array<Run, 2> runs;  // of narrow glyphs' rows and columns, of wide glyphs' rows
+  std::array<Run, 3> runs;  // of narrow glyphs' rows and columns, of wide glyphs' rows, of columns
   // Whether a marked run ends at this block, and is long enough to look at.
-  auto endsHere = [](Run& run, bool marked, uint64_t blockAt, uint64_t length) {
+  auto endsHere = [&runs](Run& run, bool marked, uint64_t blockAt, uint64_t length) {
     if (marked) {
       if (!run.in) run.start = blockAt;
       run.in = true;
@@ -1794,7 +1935,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       run.gap = 0;
     } else if (run.in && ++run.gap > 16) {
       run.in = false;
-      return run.end - run.start >= MinRun;
+      return run.end - run.start >= (&run == &runs[2] ? MinColumnRun : MinRun);
     }
     return false;
   };
@@ -1832,26 +1973,32 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       const uint32_t farInked = far & 0xFF, farAlike = far >> 8;
       const bool nearRuns = nearInked >= 6 && nearAlike * 100 >= nearInked * 55;
       const bool farRuns = farInked >= 6 && farAlike * 100 >= farInked * 55;
-      // The bits are counted only where the rest already says "glyph rows".
+      // The bits are counted only where the rest already says "glyph rows" or may say "columns".
       uint32_t sameBit = 0;
+      uint64_t lanes = 0;
+      const uint32_t inked = length - zeros;
       const bool zerosFit = zeros * 25 >= length && zeros * 100 <= length * 96;
-      if (zerosFit && (nearRuns || farRuns)) {
-        uint64_t lanes = 0;
+      if (zerosFit && (nearRuns || farRuns || (inked >= 32 && nearInked * 2 >= inked))) {
         for (size_t i = b; i < end; ++i)
           lanes += bits.value[p[i]];
         for (size_t k = 0; k < 8; ++k)
           sameBit = std::max(sameBit, static_cast<uint32_t>(lanes >> (8 * k) & 0xFF));
       }
-      const uint32_t inked = length - zeros;
       const bool fits = zerosFit && sameBit * 100 <= inked * 85;
       const bool narrow = fits && nearRuns;
       const bool wide = fits && farRuns;
       const uint64_t blockAt = at + b;
       if (endsHere(runs[0], narrow, blockAt, length) &&
-          !lookAtStretch(runs[0].start, runs[0].end, false))
+          !lookAtStretch(runs[0].start, runs[0].end, NarrowStretch))
         break;
       if (endsHere(runs[1], wide, blockAt, length) &&
-          !lookAtStretch(runs[1].start, runs[1].end, true))
+          !lookAtStretch(runs[1].start, runs[1].end, WideStretch))
+        break;
+      if (endsHere(runs[2],
+                   !narrow && ShortColumns(p + b, fits, length, inked, lanes, nearInked, nearAlike,
+                                           farInked, farAlike),
+                   blockAt, length) &&
+          !lookAtStretch(runs[2].start, runs[2].end, ColumnStretch))
         break;
     }
     if (failed) break;
@@ -1860,8 +2007,9 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
   }
   for (size_t kind = 0; kind < runs.size(); ++kind) {
     const Run& run = runs[kind];
-    if (!failed && !stopped && run.in && run.end - run.start >= MinRun &&
-        !lookAtStretch(run.start, run.end, kind == 1))
+    if (!failed && !stopped && run.in &&
+        run.end - run.start >= (kind == 2 ? MinColumnRun : MinRun) &&
+        !lookAtStretch(run.start, run.end, static_cast<int>(kind)))
       break;
   }
   if (!failed && !stopped && !GrowWideFonts(source, candidates)) failed.status = Status::ReadFailed;

@@ -599,4 +599,78 @@ TEST(FindFonts, WideGlyphsClearAtBothEdgesNextToZeroBytesKeepTheirRows) {
   }
 }
 
+// LCD fonts as firmware holds them: 5 x 7 letters (the twelve rows of Terminus's 6 x 12 cut to
+// seven) with the cursor row below them clear, top row in bit 0, five columns a glyph or six with
+// a blank one after the letter; and 8 x 8 fonts in columns whose letters stand on the bottom row.
+Bytes LcdColumns(int32_t columns, int64_t first, int64_t count, int32_t down = 0) {
+  const Glyphs font = ConsoleFont("Lat15-Terminus12x6.psf.gz");
+  if (font.bytes.empty() || font.height != 12) return {};
+  Bytes out;
+  for (int64_t g = first; g < first + count; ++g) {
+    for (int32_t x = 0; x < columns; ++x) {
+      uint8_t column = 0;
+      for (int32_t y = 0; y < 7 && x < 5; ++y) {
+        const int32_t row = 2 + y * 9 / 7;
+        column |= static_cast<uint8_t>(
+            (font.bytes[static_cast<size_t>(g * 12 + row)] >> (7 - x) & 1) << (y + down));
+      }
+      out.push_back(column);
+    }
+  }
+  return out;
+}
+
+Case LcdFont(const char* name, int32_t columns, int64_t first, int64_t count) {
+  return {name, [=](std::vector<Planted>& planted) {
+            planted.push_back({Layout(columns, 8, 0, count, false, true)});
+            return LcdColumns(columns, first, count);
+          }};
+}
+
+Case LoweredColumnFont(const char* name, int64_t first, int64_t count) {
+  return {name, [=](std::vector<Planted>& planted) {
+            planted.push_back({Layout(5, 8, 0, count, false, true)});
+            return LcdColumns(5, first, count, 1);
+          }};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LcdFonts, PlantedFont,
+    ::testing::Values(LcdFont("lcd_5x7_96", 5, 0x20, 96), LcdFont("lcd_5x7_128", 5, 0, 128),
+                      LcdFont("lcd_5x7_256", 5, 0, 256), LcdFont("lcd_6x8_96", 6, 0x20, 96),
+                      LcdFont("lcd_6x8_256", 6, 0, 256), ColumnFont("cols_8_128", 8, 0, 128),
+                      ColumnFont("cols_7_96", 7, 0x20, 96),
+                      LoweredColumnFont("lcd_5x7_on_the_bottom_row_96", 0x20, 96)),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A ROM's three sets written over a static library whose bytes before them (about a hundred kB
+// in) made the probe for 8 x 8 rows miss while the one for 8 x 8 columns saw glyphs: the set was
+// taken as columns. Both readings of the same bytes are looked at now, and the rows win.
+TEST(FindFonts, EightByEightRowsAreNotTakenForColumns) {
+  const std::string host = "/usr/lib/x86_64-linux-gnu/libtcl8.6.a";
+  if (!fs::is_regular_file(host)) GTEST_SKIP() << host << " is not installed";
+  const Bytes whole = ReadBytes(host);
+  const size_t from = 405520, slice = size_t{1} << 20, at = 233712;
+  if (whole.size() < from + slice) GTEST_SKIP() << host << " is another version";
+  Bytes bytes(whole.begin() + static_cast<std::ptrdiff_t>(from),
+              whole.begin() + static_cast<std::ptrdiff_t>(from + slice));
+  size_t offset = at;
+  for (const char* file : {"Lat15-VGA16.psf.gz", "Lat15-VGA14.psf.gz", "Lat15-VGA8.psf.gz"}) {
+    const Glyphs font = ConsoleFont(file);
+    ASSERT_FALSE(font.bytes.empty()) << file;
+    std::copy(font.bytes.begin(), font.bytes.begin() + font.height * 256,
+              bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    offset += static_cast<size_t>(font.height) * 256;
+  }
+  const RawLayout want = Layout(8, 8, static_cast<int64_t>(at + 4096 + 3584), 256);
+  const FontHit* top = nullptr;
+  const std::vector<FontHit> hits = Find(bytes);
+  for (const FontHit& hit : hits)
+    if (hit.layout.offset < want.End() && want.offset < hit.layout.End() &&
+        (!top || hit.score > top->score))
+      top = &hit;
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(LayoutText(top->layout), LayoutText(want)) << "score " << top->score;
+}
+
 }  // namespace
