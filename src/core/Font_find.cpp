@@ -24,6 +24,8 @@ constexpr size_t Window = size_t{1} << 20;
 constexpr uint64_t MinRun = 3 * Block;
 // Bytes read around a marked stretch, so that blank glyphs at a font's edges are in view.
 constexpr uint64_t Margin = 4096;
+// Bytes either side of a marked stretch that the probe looks at too.
+constexpr uint64_t ProbeMargin = 512;
 // The close look takes a stretch in pieces of at most this many bytes, overlapping by Overlap.
 constexpr size_t Piece = size_t{512} << 10;
 constexpr size_t Overlap = size_t{64} << 10;
@@ -865,6 +867,27 @@ struct Candidate {
   }
 };
 
+// Whether the 32 slots before the space of glyphs one byte wide are a font's control symbols:
+// their rows run on from one to the next as a font's strokes do (half of them alike or more in
+// every font we measured, a fifth in programs), and there are enough of them to tell. 0 to 1.
+double ControlsLikeGlyphs(const Slots& slots, size_t from) {
+  const double pairs = static_cast<double>(slots.Sum(RowPairs, from, from + 0x20));
+  if (pairs == 0) return 0;
+  const double alike = static_cast<double>(slots.Sum(Alike, from, from + 0x20)) / pairs;
+  return Ramp(alike, 0.3, 0.45) * Ramp(pairs, 30, 80);
+}
+
+// Where the printable glyphs of a font one byte wide leave rows clear at both edges of the cell,
+// readings a row apart keep every glyph whole. PC fonts of more than eight rows keep one clear
+// row at the bottom, below the descenders, and any more at the top: that reading is preferred.
+bool OneClearBottomRow(const Slots& slots, size_t from, size_t count, int32_t height) {
+  const size_t first = from + (count < 128 ? 1 : 0x21), last = from + (count < 128 ? 95 : 0x7F);
+  int32_t bottom = -1;
+  for (size_t k = first; k < last; ++k)
+    if (!slots.blank[k]) bottom = std::max<int32_t>(bottom, slots.lastRow[k]);
+  return bottom == height - 2;
+}
+
 std::vector<int64_t> PreferredCounts(const Family& family) {
   if (family.cols) return {96, 128, 256};
   if (family.width == 16) return {96, 128, 256, 360, 400, 512};
@@ -968,7 +991,10 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
       if (slots.Sum(NonBlank, from, from + count) * 10 < static_cast<int64_t>(count) * 3) continue;
       // A code page's control codes hold symbols or nothing, never bytes unlike glyphs: those
       // belong to whatever comes before a font of 96 glyphs.
-      if (!jamo && count >= 128 && slots.Sum(Bad, from, from + 0x20) > (family.cols ? 4 : 16))
+      const bool byteRows = family.width == 8 && !family.cols;
+      const double controls = byteRows && count >= 128 ? ControlsLikeGlyphs(slots, from) : 0;
+      if (!jamo && count >= 128 && slots.Sum(Bad, from, from + 0x20) > (family.cols ? 4 : 16) &&
+          !(byteRows && controls > 0))
         continue;
       // Blank glyphs at the ends count against a window only past the codes a font of 96
       // glyphs leaves blank in a table of 128 or 256 (the controls before, the rest after).
@@ -982,10 +1008,16 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
       // Many bytes unlike glyphs among the controls are whatever comes before a font of 96; a
       // few are a font's own odd symbols.
       const double unlike =
-          jamo || family.cols || count < 128
+          jamo || family.cols || count < 128 || byteRows
               ? 0
               : static_cast<double>(std::max<int64_t>(0, slots.Sum(Bad, from, from + 0x20) - 2));
-      consider(from, count, larger - 0.0005 * padding - 0.01 * unlike);
+      // Controls of one byte wide glyphs are told by their strokes; blank ones are padding.
+      const double symbols = byteRows && count >= 128 && slots.Sum(NonBlank, from, from + 0x20) > 0
+                                 ? 0.06 * (controls - 0.5)
+                                 : 0;
+      const double phase =
+          byteRows && OneClearBottomRow(slots, from, count, family.height) ? 0.01 : 0;
+      consider(from, count, larger - 0.0005 * padding - 0.01 * unlike + symbols + phase);
     }
   }
   // Stretches of glyphs between runs of four that are not a font's, trimmed to their ink.
@@ -1144,8 +1176,10 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
 
 // The phases (as offsets in the file modulo the glyph's bytes) at which a run of glyph-like slots
 // in these bytes says "font" in this family, their layout and landmarks left aside.
+// `cut` is set when a short run of glyphs that says "font" reaches an end of the bytes: a font
+// that goes on past them.
 std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t bytes, uint64_t base,
-                          const ByteSums* byteSums, Slots& slots) {
+                          const ByteSums* byteSums, Slots& slots, bool* cut = nullptr) {
   std::vector<size_t> worth;
   const size_t glyphBytes = GlyphBytesOf(family);
   std::vector<size_t> phases = Phases(family, data, bytes, true);
@@ -1167,6 +1201,10 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
         if (family.width == 16)
           most =
               std::max(most, ContentScore(family, slots, start, count, lsb, bottomClear, 0, true));
+      } else if (cut != nullptr && k > start && count >= 24 && (start == 0 || k >= n)) {
+        bool lsb = false;
+        double bottomClear = 0;
+        *cut = *cut || ContentScore(family, slots, start, count, lsb, bottomClear) >= ProbeScore;
       }
       if (k == start) ++k;
     }
@@ -1217,7 +1255,8 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, bool wide, const W
 // The families worth a close look at these bytes: those a run of their glyphs could make a font
 // of. A marked stretch shorter than a family's least font still may hold one whose blank edge
 // glyphs the quick pass left out, so the test is on the glyphs alone.
-Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool wide, bool& any) {
+Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool wide, bool& any,
+                 bool* cut = nullptr) {
   const std::vector<Family>& families = AllFamilies();
   Worth worth(families.size());
   any = false;
@@ -1232,7 +1271,8 @@ Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool wide, bo
       byteSums.Take(data, bytes);
       summed = true;
     }
-    worth[f] = Probe(family, data, bytes, base, byteRows ? &byteSums : nullptr, slots);
+    worth[f] = Probe(family, data, bytes, base, byteRows ? &byteSums : nullptr, slots,
+                     byteRows ? cut : nullptr);
     any = any || !worth[f].empty();
   }
   return worth;
@@ -1296,8 +1336,23 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
         failed.status = Status::ReadFailed;
         return false;
       }
-      bool any = false;
-      worth = WorthALook(piece.data(), piece.size(), start, wide, any);
+      bool any = false, cut = false;
+      worth = WorthALook(piece.data(), piece.size(), start, wide, any, &cut);
+      if (cut) {
+        // Dense glyphs of few rows are marked only in part: the probe looks around them.
+        const uint64_t from = start > ProbeMargin ? start - ProbeMargin : 0;
+        const uint64_t to = std::min(source.size, end + ProbeMargin);
+        piece.resize(static_cast<size_t>(to - from));
+        if (!source.read(from, piece)) {
+          failed.status = Status::ReadFailed;
+          return false;
+        }
+        bool more = false;
+        const Worth around = WorthALook(piece.data(), piece.size(), from, wide, more);
+        for (size_t f = 0; f < worth.size(); ++f)
+          worth[f].insert(worth[f].end(), around[f].begin(), around[f].end());
+        any = any || more;
+      }
       if (!any) return true;
     }
     const uint64_t margin = std::clamp<uint64_t>((end - start) / 2, Margin / 4, Margin);
