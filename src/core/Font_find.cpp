@@ -930,6 +930,9 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     const double content =
         ContentScore(family, slots, from, count, lsb, bottomClear, padding, jamo);
     if (content < FloorScore) return;
+    if (family.width == 8 && !family.cols && count >= 96 &&
+        OneClearBottomRow(slots, from, count, family.height))
+      preference += 0.01;
     // Only a blank space lets the rest of a code page's landmarks mean anything.
     const size_t space = count < 128 ? from : from + 0x20;
     if (!family.cols && family.width == 8 && count >= 96)
@@ -1015,9 +1018,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
       const double symbols = byteRows && count >= 128 && slots.Sum(NonBlank, from, from + 0x20) > 0
                                  ? 0.06 * (controls - 0.5)
                                  : 0;
-      const double phase =
-          byteRows && OneClearBottomRow(slots, from, count, family.height) ? 0.01 : 0;
-      consider(from, count, larger - 0.0005 * padding - 0.01 * unlike + symbols + phase);
+      consider(from, count, larger - 0.0005 * padding - 0.01 * unlike + symbols);
     }
   }
   // Stretches of glyphs between runs of four that are not a font's, trimmed to their ink.
@@ -1186,6 +1187,9 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
   // Neighbouring phases of rows see the same glyphs but for an edge row: a few tell enough.
   const size_t tried = family.width > 8 ? 2 : 2;
   if (!family.cols && phases.size() > tried) phases.resize(tried);
+  // Thin glyphs one byte wide often keep to the bytes of text's letters, which ends a run of
+  // them early: a third of the least font tells enough.
+  const size_t least = static_cast<size_t>(family.minCount) / (byteSums != nullptr ? 3 : 2);
   for (const size_t phase : phases) {
     double most = 0;
     MeasureSlots(family, data, bytes, phase, byteSums, slots);
@@ -1193,7 +1197,7 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
     for (size_t k = 0; k < n;) {
       const auto [start, lastGood] = NextStretch(slots, k);
       const size_t count = lastGood + 1 - start;
-      if (k > start && count >= static_cast<size_t>(family.minCount) / 2) {
+      if (k > start && count >= least) {
         bool lsb = false;
         double bottomClear = 0;
         most = std::max(most, ContentScore(family, slots, start, count, lsb, bottomClear));
@@ -1201,7 +1205,7 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
         if (family.width == 16)
           most =
               std::max(most, ContentScore(family, slots, start, count, lsb, bottomClear, 0, true));
-      } else if (cut != nullptr && k > start && count >= 24 && (start == 0 || k >= n)) {
+      } else if (cut != nullptr && k > start && count >= 24 && start == 0 && k >= n) {
         bool lsb = false;
         double bottomClear = 0;
         *cut = *cut || ContentScore(family, slots, start, count, lsb, bottomClear) >= ProbeScore;
@@ -1234,7 +1238,18 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, bool wide, const W
     const size_t glyphBytes = GlyphBytesOf(family);
     if (bytes < glyphBytes * static_cast<size_t>(family.minCount)) continue;
     const bool byteRows = !family.cols && family.width == 8;
-    for (const size_t phase : Phases(family, data, bytes)) {
+    std::vector<size_t> phases = Phases(family, data, bytes);
+    if (byteRows && !worth.empty()) {
+      // Host bytes around a font can outnumber its clear rows: the phases the probe found in the
+      // marked stretch alone, and a row either way, are looked at whatever the rest says.
+      for (const size_t probed : worth[f])
+        for (const size_t step : {size_t{0}}) {
+          const size_t phase = (probed + step + glyphBytes - base % glyphBytes) % glyphBytes;
+          if (std::find(phases.begin(), phases.end(), phase) == phases.end())
+            phases.push_back(phase);
+        }
+    }
+    for (const size_t phase : phases) {
       // Rows were probed at two phases only: their neighbours within a few rows are worth it.
       const size_t reach = family.cols ? 0 : 3;
       const size_t at = static_cast<size_t>((base + phase) % glyphBytes);
