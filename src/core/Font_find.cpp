@@ -953,10 +953,16 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     // (Column fonts of 128 glyphs are common; a blank second half is a table's padding.)
     const bool halves = count >= 512 || (family.cols && count >= 256 &&
                                          slots.Sum(NonBlank, from + count / 2, from + count) > 0);
+    // The bit order and clear rows are the whole font's, told by its first half's letters.
+    bool lsbLater = lsb;
+    double bottomLater = 0;
+    const double later = halves ? ContentScore(family, slots, from + count / 2, count / 2, lsbLater,
+                                               bottomLater, 0, jamo)
+                                : content;
+    // Glyphs one byte wide past the first 256 are other scripts' letters, drawn denser or
+    // sparser than Latin ones: only a second half that is no font at all lowers the score.
     const double content2 =
-        halves ? std::min(content, ContentScore(family, slots, from + count / 2, count / 2, lsb,
-                                                bottomClear, 0, jamo))
-               : content;
+        std::min(content, family.width == 8 && !family.cols && halves ? later + 0.8 : later);
     // Column fonts come in fewer shapes than the bytes of tables that look like them: they need
     // more of their landmarks.
     // Wide glyphs of scripts without a code page's landmarks are drawn in thin strokes; solid
