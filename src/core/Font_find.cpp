@@ -877,13 +877,13 @@ double ControlsLikeGlyphs(const Slots& slots, size_t from) {
   return Ramp(alike, 0.3, 0.45) * Ramp(pairs, 30, 80);
 }
 
-// Where the printable glyphs of a font one byte wide leave rows clear at both edges of the cell,
-// readings a row apart keep every glyph whole. PC fonts of more than eight rows keep one clear
-// row at the bottom, below the descenders, and any more at the top: that reading is preferred.
+// Where the glyphs of a font one byte wide leave rows clear at both edges of the cell, readings a
+// row apart keep every glyph whole. PC fonts keep one clear row at the bottom, below the
+// descenders, and any more at the top: that reading is preferred. A byte after the font read into
+// the last glyph's bottom row shows itself there.
 bool OneClearBottomRow(const Slots& slots, size_t from, size_t count, int32_t height) {
-  const size_t first = from + (count < 128 ? 1 : 0x21), last = from + (count < 128 ? 95 : 0x7F);
   int32_t bottom = -1;
-  for (size_t k = first; k < last; ++k)
+  for (size_t k = from; k < from + count; ++k)
     if (!slots.blank[k]) bottom = std::max<int32_t>(bottom, slots.lastRow[k]);
   return bottom == height - 2;
 }
