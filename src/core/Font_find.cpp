@@ -1002,6 +1002,15 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
       // belong to whatever comes before a font of 96 glyphs.
       const bool byteRows = family.width == 8 && !family.cols;
       const double controls = byteRows && count >= 128 ? ControlsLikeGlyphs(slots, from) : 0;
+      // Blank glyphs one byte wide at the ends of a table are the bytes around a shorter font:
+      // a code page's 128 or 256 have their controls' symbols, letters past 0x7F or both.
+      if (byteRows && count >= 128) {
+        const bool blankControls = slots.Sum(NonBlank, from, from + 0x20) == 0;
+        const bool blankUpper = slots.Sum(NonBlank, from + 0x80, from + count) == 0;
+        if ((blankControls && blankUpper) || (count > 128 && blankUpper) ||
+            (count > 256 && slots.Sum(NonBlank, from + 256, from + count) == 0))
+          continue;
+      }
       if (!jamo && count >= 128 && slots.Sum(Bad, from, from + 0x20) > (family.cols ? 4 : 16) &&
           !(byteRows && controls > 0))
         continue;
@@ -1379,6 +1388,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
     const uint64_t margin = std::clamp<uint64_t>((end - start) / 2, Margin / 4, Margin);
     start = start > margin ? start - margin : 0;
     end = std::min(source.size, end + margin);
+    const size_t found = candidates.size();
     for (uint64_t at = start; at < end;) {
       const size_t bytes = static_cast<size_t>(std::min<uint64_t>(Piece, end - at));
       piece.resize(bytes);
@@ -1389,6 +1399,25 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       LookAt(piece.data(), bytes, at, wide, worth, candidates);
       if (at + bytes >= end) break;
       at += bytes - Overlap;
+    }
+    // A font one byte wide of 256 whose later glyphs the quick pass marked less than its first
+    // may go on to 512, past the bytes looked at: they are looked at again, far enough.
+    uint64_t further = end;
+    for (size_t c = found; c < candidates.size(); ++c) {
+      const RawLayout& layout = candidates[c].layout;
+      if (!layout.cols && layout.width == 8 && layout.count == 256 &&
+          candidates[c].score >= DefaultMinScore)
+        further =
+            std::max(further, static_cast<uint64_t>(layout.offset) + 512 * layout.GlyphBytes());
+    }
+    if (further > end && end < source.size && further - start <= Piece) {
+      end = std::min(source.size, further + Margin / 4);
+      piece.resize(static_cast<size_t>(end - start));
+      if (!source.read(start, piece)) {
+        failed.status = Status::ReadFailed;
+        return false;
+      }
+      LookAt(piece.data(), piece.size(), start, wide, worth, candidates);
     }
     return true;
   };
