@@ -962,7 +962,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     // Glyphs one byte wide past the first 256 are other scripts' letters, drawn denser or
     // sparser than Latin ones: only a second half that is no font at all lowers the score.
     const double content2 =
-        std::min(content, family.width == 8 && !family.cols && halves ? later + 0.8 : later);
+        std::min(content, family.width == 8 && !family.cols && halves ? later + 0.5 : later);
     // Column fonts come in fewer shapes than the bytes of tables that look like them: they need
     // more of their landmarks.
     // Wide glyphs of scripts without a code page's landmarks are drawn in thin strokes; solid
