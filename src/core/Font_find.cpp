@@ -1216,6 +1216,10 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
         bool lsb = false;
         double bottomClear = 0;
         most = std::max(most, ContentScore(family, slots, start, count, lsb, bottomClear));
+        // A long stretch may hold fonts among other glyph-like bytes: its parts are scored too.
+        if (byteSums != nullptr && count > 512)
+          for (size_t part = start; part + 256 <= start + count && most < ProbeScore; part += 128)
+            most = std::max(most, ContentScore(family, slots, part, 256, lsb, bottomClear));
         // A stretch of wide glyphs may hold jamo sets, whose glyphs keep to a part of the cell.
         if (family.width == 16)
           most =
