@@ -978,11 +978,15 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
                          : family.cols ? content2 * (0.3 + 0.7 * landmarks)
                                        : content2 * (0.5 + 0.5 * landmarks);
     const double crossing = static_cast<double>(slots.Sum(Crossing, from, from + count)) / nonBlank;
+    // Letters and digits one byte wide start and end apart; rows of a table run on from one
+    // entry into the next (box drawing, which joins its neighbours, comes past the first 128).
+    const double apart =
+        family.width == 8 && !family.cols && count <= 128 ? 1 - Ramp(crossing, 0.12, 0.2) : 1;
     // Where blank rows leave the cell's edge in doubt, its first and last rows are the ones most
     // often clear.
     windows.push_back(
-        {from, count, score,
-         score + preference +
+        {from, count, score * apart,
+         score * apart + preference +
              (family.width == 16 ? 0.1 * bottomClear : 0.03 * bottomClear + 0.02 * tall) +
              0.05 * blocks + 0.02 * anyFull - 0.1 * crossing,
          lsb, jamo && landmarks == 1});
