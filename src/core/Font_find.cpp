@@ -1035,7 +1035,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
               : static_cast<double>(std::max<int64_t>(0, slots.Sum(Bad, from, from + 0x20) - 2));
       // Controls of one byte wide glyphs are told by their strokes; blank ones are padding.
       const double symbols = byteRows && count >= 128 && slots.Sum(NonBlank, from, from + 0x20) > 0
-                                 ? 0.06 * (controls - 0.5)
+                                 ? 0.1 * (controls - 0.5)
                                  : 0;
       consider(from, count, larger - 0.0005 * padding - 0.01 * unlike + symbols);
     }
