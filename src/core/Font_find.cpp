@@ -933,6 +933,15 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     if (family.width == 8 && !family.cols && count >= 96 &&
         OneClearBottomRow(slots, from, count, family.height))
       preference += 0.01;
+    // A reading a row off cuts the glyphs that reach the cell's edge in two, their halves in
+    // neighbouring slots, the one inked to its bottom row and the next from its top row.
+    if (family.width == 8 && !family.cols && family.height > 8 && count <= 128) {
+      int32_t cut = 0;
+      for (size_t k = from + 1; k < from + count; ++k)
+        cut += !slots.blank[k - 1] && !slots.blank[k] && slots.firstRow[k] == 0 &&
+               slots.lastRow[k - 1] == family.height - 1;
+      preference -= 0.01 * std::min(cut, 3);
+    }
     // Only a blank space lets the rest of a code page's landmarks mean anything.
     const size_t space = count < 128 ? from : from + 0x20;
     if (!family.cols && family.width == 8 && count >= 96)
