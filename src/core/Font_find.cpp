@@ -1025,7 +1025,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
           continue;
       }
       if (!jamo && count >= 128 && slots.Sum(Bad, from, from + 0x20) > (family.cols ? 4 : 16) &&
-          !(byteRows && controls > 0))
+          !(byteRows && controls >= 0.5))
         continue;
       // Blank glyphs at the ends count against a window only past the codes a font of 96
       // glyphs leaves blank in a table of 128 or 256 (the controls before, the rest after).
@@ -1302,8 +1302,9 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, bool wide, const W
 // The families worth a close look at these bytes: those a run of their glyphs could make a font
 // of. A marked stretch shorter than a family's least font still may hold one whose blank edge
 // glyphs the quick pass left out, so the test is on the glyphs alone.
+// `rowsOnly` leaves out all but glyphs one byte wide stored in rows.
 Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool wide, bool& any,
-                 bool* cut = nullptr) {
+                 bool* cut = nullptr, bool rowsOnly = false) {
   const std::vector<Family>& families = AllFamilies();
   Worth worth(families.size());
   any = false;
@@ -1314,6 +1315,7 @@ Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, bool wide, bo
     const Family& family = families[f];
     if (!OfKind(family, wide)) continue;
     const bool byteRows = !family.cols && family.width == 8;
+    if (rowsOnly && !byteRows) continue;
     if (byteRows && !summed) {
       byteSums.Take(data, bytes);
       summed = true;
@@ -1395,7 +1397,8 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
           return false;
         }
         bool more = false;
-        const Worth around = WorthALook(piece.data(), piece.size(), from, wide, more);
+        const Worth around =
+            WorthALook(piece.data(), piece.size(), from, wide, more, nullptr, true);
         for (size_t f = 0; f < worth.size(); ++f)
           worth[f].insert(worth[f].end(), around[f].begin(), around[f].end());
         any = any || more;
