@@ -934,10 +934,11 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
         OneClearBottomRow(slots, from, count, family.height))
       preference += 0.01;
     // A reading a row off cuts the glyphs that reach the cell's edge in two, their halves in
-    // neighbouring slots, the one inked to its bottom row and the next from its top row.
-    if (family.width == 8 && !family.cols && family.height > 8 && count <= 128) {
+    // neighbouring slots, the one inked to its bottom row and the next from its top row. Counted
+    // among the first 128, before box drawing, which joins its neighbours.
+    if (family.width == 8 && !family.cols && family.height > 8) {
       int32_t cut = 0;
-      for (size_t k = from + 1; k < from + count; ++k)
+      for (size_t k = from + 1; k < from + std::min<size_t>(count, 128); ++k)
         cut += !slots.blank[k - 1] && !slots.blank[k] && slots.firstRow[k] == 0 &&
                slots.lastRow[k - 1] == family.height - 1;
       preference -= 0.01 * std::min(cut, 3);
