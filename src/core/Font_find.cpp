@@ -1167,6 +1167,12 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
   std::vector<size_t> local(glyphBytes);
   const size_t run = glyphBytes * 64;
   double rhythm = 0;
+  // Runs of 64 glyphs one byte wide vote for their own clearest row: a font among other
+  // glyph-like bytes (the next of a ROM's sets) has its phase even where the bytes around it
+  // outnumber its clear rows.
+  std::vector<std::pair<size_t, size_t>> votes(family.width == 8 && !probing ? glyphBytes : 0);
+  for (size_t r = 0; r < votes.size(); ++r)
+    votes[r] = {0, r};
   for (size_t start = 0; start < bytes; start += run) {
     std::fill(local.begin(), local.end(), 0);
     const size_t end = std::min(bytes, start + run);
@@ -1182,16 +1188,28 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
       all += local[r];
     }
     const double glyphs = static_cast<double>(end - start) / static_cast<double>(glyphBytes);
-    if (glyphs >= 32)
-      rhythm = std::max(rhythm, (static_cast<double>(most) -
-                                 static_cast<double>(all) / static_cast<double>(glyphBytes)) /
-                                    glyphs);
+    if (glyphs >= 32) {
+      const double runRhythm =
+          (static_cast<double>(most) - static_cast<double>(all) / static_cast<double>(glyphBytes)) /
+          glyphs;
+      rhythm = std::max(rhythm, runRhythm);
+      if (!votes.empty() && runRhythm >= 0.15)
+        ++votes[static_cast<size_t>(std::max_element(local.begin(), local.end()) - local.begin())]
+              .first;
+    }
   }
   if (rhythm < (family.width == 8 ? 0.15 : 0.05)) return phases;
   std::sort(zeros.begin(), zeros.end(), std::greater<>());
   const size_t keep = family.width > 8 ? 12 : 6;
   for (size_t i = 0; i < keep && i < glyphBytes; ++i)
     phases.push_back((zeros[i].second + 1) % glyphBytes);
+  if (!votes.empty()) {
+    std::sort(votes.begin(), votes.end(), std::greater<>());
+    for (size_t i = 0; i < 2 && votes[i].first > 0; ++i) {
+      const size_t phase = (votes[i].second + 1) % glyphBytes;
+      if (std::find(phases.begin(), phases.end(), phase) == phases.end()) phases.push_back(phase);
+    }
+  }
   // Wide glyphs inked from their top row to their bottom one leave no row clear to tell where a
   // glyph ends: a row either way of each phase is tried too.
   if (family.width > 8 && !probing) {
