@@ -930,13 +930,14 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     const double content =
         ContentScore(family, slots, from, count, lsb, bottomClear, padding, jamo);
     if (content < FloorScore) return;
-    if (family.width == 8 && !family.cols && count >= 96 &&
-        OneClearBottomRow(slots, from, count, family.height))
+    // The row phase matters only among readings that could be the font.
+    const bool rowPhase = family.width == 8 && !family.cols && content >= 0.5;
+    if (rowPhase && count >= 96 && OneClearBottomRow(slots, from, count, family.height))
       preference += 0.01;
     // A reading a row off cuts the glyphs that reach the cell's edge in two, their halves in
     // neighbouring slots, the one inked to its bottom row and the next from its top row. Counted
     // among the first 128, before box drawing, which joins its neighbours.
-    if (family.width == 8 && !family.cols && family.height > 8) {
+    if (rowPhase && family.height > 8) {
       int32_t cut = 0;
       for (size_t k = from + 1; k < from + std::min<size_t>(count, 128); ++k)
         cut += !slots.blank[k - 1] && !slots.blank[k] && slots.firstRow[k] == 0 &&
@@ -945,7 +946,7 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     }
     // Only a blank space lets the rest of a code page's landmarks mean anything.
     const size_t space = count < 128 ? from : from + 0x20;
-    if (!family.cols && family.width == 8 && count >= 96)
+    if (!family.cols && family.width == 8 && count >= 96 && content >= 0.5)
       lsb = MirroredLetters(family, data, phase, from, count, lsb);
     // Where blank rows leave the cell's edge in doubt, glyphs that fill the cell from top to
     // bottom (box drawing, blocks) fill it only in the right phase.
