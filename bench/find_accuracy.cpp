@@ -445,6 +445,35 @@ Made BackToBack(Random& random) {
   return made;
 }
 
+// Debian's 8-wide console fonts as they are, not resampled: the first 96 (from the space), 128,
+// 256 or 512 glyphs in either bit order.
+Made ConsoleRows(Random& random) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/usr/share/consolefonts", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with(".psf.gz") && ConsoleFont(name).width == 8) found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }();
+  Made made;
+  if (names.empty()) return made;
+  const std::string& name = PickOf(random, names);
+  Pixels font = ConsoleFont(name);
+  std::vector<int64_t> counts = {96, 128, 256};
+  if (font.glyphs.size() >= 512) counts.push_back(512);
+  const int64_t count = PickOf(random, counts);
+  const bool lsb = random() % 2;
+  font = count == 96 ? Slice(font, 0x20, 96) : Slice(font, 0, static_cast<size_t>(count));
+  const RawLayout layout = Layout(8, font.height, count, lsb);
+  made.bytes = Encode(font, layout);
+  made.fonts = {layout};
+  made.what = name;
+  return made;
+}
+
 // Programs and libraries of this system, none of them holding a font.
 std::vector<std::string> Hosts() {
   std::vector<std::string> hosts;
@@ -479,10 +508,14 @@ int Planting(int trials, uint64_t seed) {
     const char* name;
     std::function<Made(Random&)> make;
   };
-  const std::vector<Kind> kinds = {
-      {"8-wide rows", RowFont},    {"16x16", WideFont},  {"unifont 16x16", UnifontSlice},
-      {"jamo sets", JamoFont},     {"cols", ColumnFont}, {"back to back", BackToBack},
-      {"whole blocks", WholeBlock}};
+  const std::vector<Kind> kinds = {{"8-wide rows", RowFont},
+                                   {"16x16", WideFont},
+                                   {"unifont 16x16", UnifontSlice},
+                                   {"jamo sets", JamoFont},
+                                   {"cols", ColumnFont},
+                                   {"back to back", BackToBack},
+                                   {"whole blocks", WholeBlock},
+                                   {"console 8-wide", ConsoleRows}};
   Random random(seed);
   const char* only = std::getenv("KIND");
   for (const Kind& kind : kinds) {

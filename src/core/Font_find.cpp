@@ -32,6 +32,8 @@ constexpr uint64_t MinRun = 3 * Block;
 constexpr uint64_t MinColumnRun = 2 * Block;
 // Bytes read around a marked stretch, so that blank glyphs at a font's edges are in view.
 constexpr uint64_t Margin = 4096;
+// Bytes either side of a marked stretch that the probe looks at too.
+constexpr uint64_t ProbeMargin = 512;
 // The close look takes a stretch in pieces of at most this many bytes, overlapping by Overlap.
 constexpr size_t Piece = size_t{512} << 10;
 constexpr size_t Overlap = size_t{64} << 10;
@@ -1109,6 +1111,27 @@ struct Candidate {
   }
 };
 
+// Whether the 32 slots before the space of glyphs one byte wide are a font's control symbols:
+// their rows run on from one to the next as a font's strokes do (half of them alike or more in
+// every font we measured, a fifth in programs), and there are enough of them to tell. 0 to 1.
+double ControlsLikeGlyphs(const Slots& slots, size_t from) {
+  const double pairs = static_cast<double>(slots.Sum(RowPairs, from, from + 0x20));
+  if (pairs == 0) return 0;
+  const double alike = static_cast<double>(slots.Sum(Alike, from, from + 0x20)) / pairs;
+  return Ramp(alike, 0.3, 0.45) * Ramp(pairs, 30, 80);
+}
+
+// Where the glyphs of a font one byte wide leave rows clear at both edges of the cell, readings a
+// row apart keep every glyph whole. PC fonts keep one clear row at the bottom, below the
+// descenders, and any more at the top: that reading is preferred. A byte after the font read into
+// the last glyph's bottom row shows itself there.
+bool OneClearBottomRow(const Slots& slots, size_t from, size_t count, int32_t height) {
+  int32_t bottom = -1;
+  for (size_t k = from; k < from + count; ++k)
+    if (!slots.blank[k]) bottom = std::max<int32_t>(bottom, slots.lastRow[k]);
+  return bottom == height - 2;
+}
+
 std::vector<int64_t> PreferredCounts(const Family& family) {
   if (family.cols) return {96, 128, 256};
   if (family.width == 16) return {96, 128, 256, 360, 400, 512};
@@ -1151,9 +1174,23 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     const double content =
         ContentScore(family, slots, from, count, lsb, bottomClear, padding, jamo);
     if (content < FloorScore) return;
+    // The row phase matters only among readings that could be the font.
+    const bool rowPhase = family.width == 8 && !family.cols && content >= 0.5;
+    if (rowPhase && count >= 96 && OneClearBottomRow(slots, from, count, family.height))
+      preference += 0.01;
+    // A reading a row off cuts the glyphs that reach the cell's edge in two, their halves in
+    // neighbouring slots, the one inked to its bottom row and the next from its top row. Counted
+    // among the first 128, before box drawing, which joins its neighbours.
+    if (rowPhase && family.height > 8) {
+      int32_t cut = 0;
+      for (size_t k = from + 1; k < from + std::min<size_t>(count, 128); ++k)
+        cut += !slots.blank[k - 1] && !slots.blank[k] && slots.firstRow[k] == 0 &&
+               slots.lastRow[k - 1] == family.height - 1;
+      preference -= 0.01 * std::min(cut, 3);
+    }
     // Only a blank space lets the rest of a code page's landmarks mean anything.
     const size_t space = count < 128 ? from : from + 0x20;
-    if (!family.cols && family.width == 8 && count >= 96)
+    if (!family.cols && family.width == 8 && count >= 96 && content >= 0.5)
       lsb = MirroredLetters(family, data, phase, from, count, lsb);
     // Where blank rows leave the cell's edge in doubt, glyphs that fill the cell from top to
     // bottom (box drawing, blocks) fill it only in the right phase.
@@ -1171,10 +1208,16 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
     // (Column fonts of 128 glyphs are common; a blank second half is a table's padding.)
     const bool halves = count >= 512 || (family.cols && count >= 256 &&
                                          slots.Sum(NonBlank, from + count / 2, from + count) > 0);
+    // The bit order and clear rows are the whole font's, told by its first half's letters.
+    bool lsbLater = lsb;
+    double bottomLater = 0;
+    const double later = halves ? ContentScore(family, slots, from + count / 2, count / 2, lsbLater,
+                                               bottomLater, 0, jamo)
+                                : content;
+    // Glyphs one byte wide past the first 256 are other scripts' letters, drawn denser or
+    // sparser than Latin ones: only a second half that is no font at all lowers the score.
     const double content2 =
-        halves ? std::min(content, ContentScore(family, slots, from + count / 2, count / 2, lsb,
-                                                bottomClear, 0, jamo))
-               : content;
+        std::min(content, family.width == 8 && !family.cols && halves ? later + 0.5 : later);
     // Column fonts come in fewer shapes than the bytes of tables that look like them: they need
     // more of their landmarks.
     // Wide glyphs of scripts without a code page's landmarks are drawn in thin strokes; solid
@@ -1194,11 +1237,15 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
         : family.cols ? content2 * (0.3 + 0.7 * landmarks) * (landmarks >= 0.7 ? 1 : 0.9)
                       : content2 * (0.5 + 0.5 * landmarks);
     const double crossing = static_cast<double>(slots.Sum(Crossing, from, from + count)) / nonBlank;
+    // Letters and digits one byte wide start and end apart; rows of a table run on from one
+    // entry into the next (box drawing, which joins its neighbours, comes past the first 128).
+    const double apart =
+        family.width == 8 && !family.cols && count <= 128 ? 1 - Ramp(crossing, 0.12, 0.2) : 1;
     // Where blank rows leave the cell's edge in doubt, its first and last rows are the ones most
     // often clear.
     windows.push_back(
-        {from, count, score,
-         score + preference +
+        {from, count, score * apart,
+         score * apart + preference +
              (family.width == 16 ? 0.1 * bottomClear : 0.03 * bottomClear + 0.02 * tall) +
              0.05 * blocks + 0.02 * anyFull - 0.1 * crossing +
              (family.cols ? ColumnPhase(slots, from, count) : 0),
@@ -1217,8 +1264,20 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
       if (slots.Sum(NonBlank, from, from + count) * 10 < static_cast<int64_t>(count) * 3) continue;
       // A code page's control codes hold symbols or nothing, never bytes unlike glyphs: those
       // belong to whatever comes before a font of 96 glyphs.
+      const bool byteRows = family.width == 8 && !family.cols;
+      const double controls = byteRows && count >= 128 ? ControlsLikeGlyphs(slots, from) : 0;
+      // Blank glyphs one byte wide at the ends of a table are the bytes around a shorter font:
+      // a code page's 128 or 256 have their controls' symbols, letters past 0x7F or both.
+      if (byteRows && count >= 128) {
+        const bool blankControls = slots.Sum(NonBlank, from, from + 0x20) == 0;
+        const bool blankUpper = slots.Sum(NonBlank, from + 0x80, from + count) == 0;
+        if ((blankControls && blankUpper) || (count > 128 && blankUpper) ||
+            (count > 256 && slots.Sum(NonBlank, from + 256, from + count) == 0))
+          continue;
+      }
       if (!jamo && count >= 128 &&
-          (family.cols ? !ColumnControls(slots, from) : slots.Sum(Bad, from, from + 0x20) > 16))
+          (family.cols ? !ColumnControls(slots, from)
+                       : slots.Sum(Bad, from, from + 0x20) > 16 && !(byteRows && controls >= 0.5)))
         continue;
       // Blank glyphs at the ends count against a window only past the codes a font of 96
       // glyphs leaves blank in a table of 128 or 256 (the controls before, the rest after).
@@ -1232,10 +1291,14 @@ void LookAtPhase(const Family& family, const uint8_t* data, size_t bytes, uint64
       // Many bytes unlike glyphs among the controls are whatever comes before a font of 96; a
       // few are a font's own odd symbols.
       const double unlike =
-          jamo || family.cols || count < 128
+          jamo || family.cols || count < 128 || byteRows
               ? 0
               : static_cast<double>(std::max<int64_t>(0, slots.Sum(Bad, from, from + 0x20) - 2));
-      consider(from, count, larger - 0.0005 * padding - 0.01 * unlike);
+      // Controls of one byte wide glyphs are told by their strokes; blank ones are padding.
+      const double symbols = byteRows && count >= 128 && slots.Sum(NonBlank, from, from + 0x20) > 0
+                                 ? 0.1 * (controls - 0.5)
+                                 : 0;
+      consider(from, count, larger - 0.0005 * padding - 0.01 * unlike + symbols);
     }
   }
   // Stretches of glyphs between runs of four that are not a font's, trimmed to their ink.
@@ -1421,6 +1484,12 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
   std::vector<size_t> local(glyphBytes);
   const size_t run = glyphBytes * 64;
   double rhythm = 0;
+  // Runs of 64 glyphs one byte wide vote for their own clearest row: a font among other
+  // glyph-like bytes (the next of a ROM's sets) has its phase even where the bytes around it
+  // outnumber its clear rows.
+  std::vector<std::pair<size_t, size_t>> votes(family.width == 8 && !probing ? glyphBytes : 0);
+  for (size_t r = 0; r < votes.size(); ++r)
+    votes[r] = {0, r};
   for (size_t start = 0; start < bytes; start += run) {
     std::fill(local.begin(), local.end(), 0);
     const size_t end = std::min(bytes, start + run);
@@ -1432,16 +1501,28 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
       all += local[r];
     }
     const double glyphs = static_cast<double>(end - start) / static_cast<double>(glyphBytes);
-    if (glyphs >= 32)
-      rhythm = std::max(rhythm, (static_cast<double>(most) -
-                                 static_cast<double>(all) / static_cast<double>(glyphBytes)) /
-                                    glyphs);
+    if (glyphs >= 32) {
+      const double runRhythm =
+          (static_cast<double>(most) - static_cast<double>(all) / static_cast<double>(glyphBytes)) /
+          glyphs;
+      rhythm = std::max(rhythm, runRhythm);
+      if (!votes.empty() && runRhythm >= 0.15)
+        ++votes[static_cast<size_t>(std::max_element(local.begin(), local.end()) - local.begin())]
+              .first;
+    }
   }
   if (rhythm < (family.width == 8 ? 0.15 : 0.05)) return phases;
   std::sort(zeros.begin(), zeros.end(), std::greater<>());
   const size_t keep = family.width > 8 ? 12 : 6;
   for (size_t i = 0; i < keep && i < glyphBytes; ++i)
     phases.push_back((zeros[i].second + 1) % glyphBytes);
+  if (!votes.empty()) {
+    std::sort(votes.begin(), votes.end(), std::greater<>());
+    for (size_t i = 0; i < 2 && votes[i].first > 0; ++i) {
+      const size_t phase = (votes[i].second + 1) % glyphBytes;
+      if (std::find(phases.begin(), phases.end(), phase) == phases.end()) phases.push_back(phase);
+    }
+  }
   // Wide glyphs inked from their top row to their bottom one leave no row clear to tell where a
   // glyph ends: a row either way of each phase is tried too.
   if (family.width > 8 && !probing) {
@@ -1456,16 +1537,22 @@ std::vector<size_t> Phases(const Family& family, const uint8_t* data, size_t byt
 
 // The phases (as offsets in the file modulo the glyph's bytes) at which a run of glyph-like slots
 // in these bytes says "font" in this family, their layout and landmarks left aside.
+// `cut` is set when a short run of glyphs that says "font" reaches an end of the bytes: a font
+// that goes on past them.
 std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t bytes, uint64_t base,
-                          const ByteSums* byteSums, Slots& slots) {
+                          const ByteSums* byteSums, Slots& slots, bool* cut = nullptr) {
   std::vector<size_t> worth;
   const size_t glyphBytes = GlyphBytesOf(family);
-  // Too few glyphs for the shortest stretch looked at below.
-  if (bytes / glyphBytes < static_cast<size_t>(family.minCount) / 2) return worth;
+  // Thin glyphs one byte wide often keep to the bytes of text's letters, which ends a run of
+  // them early: a third of the least font tells enough.
+  const size_t least = static_cast<size_t>(family.minCount) / (byteSums != nullptr ? 3 : 2);
+  // Too few glyphs for the shortest stretch looked at below, or for the part of a dense font that
+  // sends the probe around it.
+  const size_t fewest = cut != nullptr ? std::min<size_t>(least, 24) : least;
+  if (bytes / glyphBytes < fewest) return worth;
   std::vector<size_t> phases = Phases(family, data, bytes, true);
-  // Neighbouring phases of rows see the same glyphs but for an edge row: a few tell enough.
-  const size_t tried = family.width > 8 ? 2 : 2;
-  if (!family.cols && phases.size() > tried) phases.resize(tried);
+  // Neighbouring phases of rows see the same glyphs but for an edge row: two tell enough.
+  if (!family.cols && phases.size() > 2) phases.resize(2);
   for (const size_t phase : phases) {
     double most = 0;
     MeasureSlots(family, data, bytes, phase, byteSums, slots);
@@ -1473,14 +1560,22 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
     for (size_t k = 0; k < n;) {
       const auto [start, lastGood] = NextStretch(slots, k);
       const size_t count = lastGood + 1 - start;
-      if (k > start && count >= static_cast<size_t>(family.minCount) / 2) {
+      if (k > start && count >= least) {
         bool lsb = false;
         double bottomClear = 0;
         most = std::max(most, ContentScore(family, slots, start, count, lsb, bottomClear));
+        // A long stretch may hold fonts among other glyph-like bytes: its parts are scored too.
+        if (byteSums != nullptr && count > 512)
+          for (size_t part = start; part + 256 <= start + count && most < ProbeScore; part += 128)
+            most = std::max(most, ContentScore(family, slots, part, 256, lsb, bottomClear));
         // A stretch of wide glyphs may hold jamo sets, whose glyphs keep to a part of the cell.
         if (family.width == 16)
           most =
               std::max(most, ContentScore(family, slots, start, count, lsb, bottomClear, 0, true));
+      } else if (cut != nullptr && k > start && count >= 24 && start == 0 && k >= n) {
+        bool lsb = false;
+        double bottomClear = 0;
+        *cut = *cut || ContentScore(family, slots, start, count, lsb, bottomClear) >= ProbeScore;
       }
       if (k == start) ++k;
     }
@@ -1523,7 +1618,16 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, int kind, const Wo
     const bool byteRows = !family.cols && family.width == 8;
     // Stretches marked by short columns alone get every phase of them (see Phases).
     const bool everyColumn = family.cols && kind == ColumnStretch;
-    for (const size_t phase : Phases(family, data, bytes, family.cols && !everyColumn)) {
+    std::vector<size_t> phases = Phases(family, data, bytes, family.cols && !everyColumn);
+    if (byteRows && !worth.empty()) {
+      // Host bytes around a font can outnumber its clear rows: the phases the probe found in the
+      // marked stretch alone are looked at whatever the rest says.
+      for (const size_t probed : worth[f]) {
+        const size_t phase = (probed + glyphBytes - base % glyphBytes) % glyphBytes;
+        if (std::find(phases.begin(), phases.end(), phase) == phases.end()) phases.push_back(phase);
+      }
+    }
+    for (const size_t phase : phases) {
       // Rows were probed at two phases only: their neighbours within a few rows are worth it.
       const size_t reach = everyColumn ? 1 : family.cols ? 0 : 3;
       const size_t at = static_cast<size_t>((base + phase) % glyphBytes);
@@ -1556,7 +1660,9 @@ void LookAt(const uint8_t* data, size_t bytes, uint64_t base, int kind, const Wo
 // The families worth a close look at these bytes: those a run of their glyphs could make a font
 // of. A marked stretch shorter than a family's least font still may hold one whose blank edge
 // glyphs the quick pass left out, so the test is on the glyphs alone.
-Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, int kind, bool& any) {
+// `rowsOnly` leaves out all but glyphs one byte wide stored in rows.
+Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, int kind, bool& any,
+                 bool* cut = nullptr, bool rowsOnly = false) {
   const std::vector<Family>& families = AllFamilies();
   Worth worth(families.size());
   any = false;
@@ -1568,11 +1674,13 @@ Worth WorthALook(const uint8_t* data, size_t bytes, uint64_t base, int kind, boo
     const Family& family = families[f];
     if (!OfKind(family, kind)) continue;
     const bool byteRows = !family.cols && family.width == 8;
+    if (rowsOnly && !byteRows) continue;
     if (byteRows && !summed) {
       byteSums.Take(data, bytes);
       summed = true;
     }
-    worth[f] = Probe(family, data, bytes, base, byteRows ? &byteSums : nullptr, slots);
+    worth[f] = Probe(family, data, bytes, base, byteRows ? &byteSums : nullptr, slots,
+                     byteRows ? cut : nullptr);
     any = any || !worth[f].empty();
   }
   return worth;
@@ -1899,13 +2007,30 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
         failed.status = Status::ReadFailed;
         return false;
       }
-      bool any = false;
-      worth = WorthALook(piece.data(), piece.size(), start, kind, any);
+      bool any = false, cut = false;
+      worth = WorthALook(piece.data(), piece.size(), start, kind, any, &cut);
+      if (cut) {
+        // Dense glyphs of few rows are marked only in part: the probe looks around them.
+        const uint64_t from = start > ProbeMargin ? start - ProbeMargin : 0;
+        const uint64_t to = std::min(source.size, end + ProbeMargin);
+        piece.resize(static_cast<size_t>(to - from));
+        if (!source.read(from, piece)) {
+          failed.status = Status::ReadFailed;
+          return false;
+        }
+        bool more = false;
+        const Worth around =
+            WorthALook(piece.data(), piece.size(), from, kind, more, nullptr, true);
+        for (size_t f = 0; f < worth.size(); ++f)
+          worth[f].insert(worth[f].end(), around[f].begin(), around[f].end());
+        any = any || more;
+      }
       if (!any) return true;
     }
     const uint64_t margin = std::clamp<uint64_t>((end - start) / 2, Margin / 4, Margin);
     start = start > margin ? start - margin : 0;
     end = std::min(source.size, end + margin);
+    const size_t found = candidates.size();
     for (uint64_t at = start; at < end;) {
       const size_t bytes = static_cast<size_t>(std::min<uint64_t>(Piece, end - at));
       piece.resize(bytes);
@@ -1916,6 +2041,25 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       LookAt(piece.data(), bytes, at, kind, worth, candidates);
       if (at + bytes >= end) break;
       at += bytes - Overlap;
+    }
+    // A font one byte wide of 256 whose later glyphs the quick pass marked less than its first
+    // may go on to 512, past the bytes looked at: they are looked at again, far enough.
+    uint64_t further = end;
+    for (size_t c = found; c < candidates.size(); ++c) {
+      const RawLayout& layout = candidates[c].layout;
+      if (!layout.cols && layout.width == 8 && layout.count == 256 &&
+          candidates[c].score >= DefaultMinScore)
+        further =
+            std::max(further, static_cast<uint64_t>(layout.offset) + 512 * layout.GlyphBytes());
+    }
+    if (further > end && end < source.size && further - start <= Piece) {
+      end = std::min(source.size, further + Margin / 4);
+      piece.resize(static_cast<size_t>(end - start));
+      if (!source.read(start, piece)) {
+        failed.status = Status::ReadFailed;
+        return false;
+      }
+      LookAt(piece.data(), piece.size(), start, kind, worth, candidates);
     }
     return true;
   };

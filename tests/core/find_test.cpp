@@ -673,4 +673,87 @@ TEST(FindFonts, EightByEightRowsAreNotTakenForColumns) {
   EXPECT_EQ(LayoutText(top->layout), LayoutText(want)) << "score " << top->score;
 }
 
+// Code page fonts one byte wide as the PC and the console have them: the 96 glyphs from the space,
+// 128 with the controls' symbols, 512 with other scripts, between zero bytes (where a reading a
+// row off keeps every glyph whole), random bytes, or a program's bytes before and after.
+enum class Around { Zeros, Noise, Program };
+
+struct CodePageSlice {
+  const char* name;
+  const char* file;
+  int64_t first, count;
+  bool lsb;
+  Around around;
+};
+
+class CodePageFont : public ::testing::TestWithParam<CodePageSlice> {};
+
+TEST_P(CodePageFont, IsFoundWithItsOffsetAndCount) {
+  const CodePageSlice& slice = GetParam();
+  const Glyphs font = ConsoleFont(slice.file);
+  ASSERT_FALSE(font.bytes.empty()) << slice.file << " is missing";
+  const size_t glyph = static_cast<size_t>(font.height);
+  Bytes glyphs(
+      font.bytes.begin() + static_cast<std::ptrdiff_t>(slice.first * font.height),
+      font.bytes.begin() + static_cast<std::ptrdiff_t>((slice.first + slice.count) * font.height));
+  if (slice.lsb) glyphs = Mirrored(glyphs);
+  const size_t side = 3000;
+  Bytes bytes(2 * side + glyphs.size(), 0);
+  if (slice.around == Around::Noise) {
+    std::mt19937 random(static_cast<uint32_t>(std::hash<std::string>{}(slice.name)));
+    for (uint8_t& byte : bytes)
+      byte = static_cast<uint8_t>(random());
+  } else if (slice.around == Around::Program) {
+    ASSERT_FALSE(Hosts().empty());
+    const Bytes host = ReadBytes(Hosts().front());
+    ASSERT_GT(host.size(), (size_t{1} << 20) + bytes.size());
+    std::copy_n(host.begin() + (1 << 20), bytes.size(), bytes.begin());
+  }
+  std::copy(glyphs.begin(), glyphs.end(), bytes.begin() + static_cast<std::ptrdiff_t>(side));
+  const RawLayout want = Layout(8, font.height, static_cast<int64_t>(side), slice.count, slice.lsb);
+  const FontHit* top = nullptr;
+  const std::vector<FontHit> hits = Find(bytes);
+  for (const FontHit& hit : hits)
+    if (hit.layout.offset < want.End() && want.offset < hit.layout.End() &&
+        (!top || hit.score > top->score))
+      top = &hit;
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(LayoutText(top->layout), LayoutText(want)) << "score " << top->score;
+  EXPECT_GE(top->score, DefaultMinScore);
+  EXPECT_EQ(glyph * static_cast<size_t>(slice.count), glyphs.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slices, CodePageFont,
+    ::testing::Values(
+        CodePageSlice{"vga16_96_between_zeros", "Lat15-VGA16.psf.gz", 0x20, 96, false,
+                      Around::Zeros},
+        CodePageSlice{"vga16_96_lsb_between_zeros", "Uni2-VGA16.psf.gz", 0x20, 96, true,
+                      Around::Zeros},
+        CodePageSlice{"terminus16_96_between_zeros", "Lat2-Terminus16.psf.gz", 0x20, 96, false,
+                      Around::Zeros},
+        CodePageSlice{"vga14_96_between_zeros", "Lat15-VGA14.psf.gz", 0x20, 96, false,
+                      Around::Zeros},
+        CodePageSlice{"terminus14_96_between_zeros", "Uni3-Terminus14.psf.gz", 0x20, 96, false,
+                      Around::Zeros},
+        CodePageSlice{"terminus14_128_between_zeros", "Uni3-Terminus14.psf.gz", 0, 128, false,
+                      Around::Zeros},
+        CodePageSlice{"vga14_96_lsb_in_noise", "Lat38-VGA14.psf.gz", 0x20, 96, true, Around::Noise},
+        CodePageSlice{"vga14_128_between_zeros", "Lat15-VGA14.psf.gz", 0, 128, false,
+                      Around::Zeros},
+        CodePageSlice{"fixed13_128_lsb_in_noise", "CyrSlav-Fixed13.psf.gz", 0, 128, true,
+                      Around::Noise},
+        CodePageSlice{"fixed14_96_in_noise", "Lat15-Fixed14.psf.gz", 0x20, 96, false,
+                      Around::Noise},
+        CodePageSlice{"terminus14_128_in_noise", "Uni2-TerminusBold14.psf.gz", 0, 128, false,
+                      Around::Noise},
+        CodePageSlice{"vga16_128_in_a_program", "Lat15-VGA16.psf.gz", 0, 128, false,
+                      Around::Program},
+        CodePageSlice{"vga8_96_lsb_in_a_program", "Lat15-VGA8.psf.gz", 0x20, 96, true,
+                      Around::Program},
+        CodePageSlice{"vga8_512_in_noise", "FullCyrSlav-VGA8.psf.gz", 0, 512, false, Around::Noise},
+        CodePageSlice{"fixed16_512_lsb_in_noise", "Uni2-Fixed16.psf.gz", 0, 512, true,
+                      Around::Noise}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
