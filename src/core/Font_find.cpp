@@ -2068,12 +2068,16 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
     uint64_t start = 0, end = 0;
     bool in = false;
     size_t gap = 0;
+    uint64_t loose = 0;  // the end of blocks after it that would be marked but for text's test
   };
   std::array<Run, 3> runs;  // of narrow glyphs' rows and columns, of wide glyphs' rows, of columns
   // Whether a marked run ends at this block, and is long enough to look at.
   auto endsHere = [&runs](Run& run, bool marked, uint64_t blockAt, uint64_t length) {
     if (marked) {
-      if (!run.in) run.start = blockAt;
+      if (!run.in) {
+        run.start = blockAt;
+        run.loose = 0;
+      }
       run.in = true;
       run.end = blockAt + length;
       run.gap = 0;
@@ -2132,11 +2136,15 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       const bool narrow = fits && nearRuns;
       const bool wide = fits && farRuns;
       const uint64_t blockAt = at + b;
+      // Wide glyphs that keep to one stroke a half (vowels' long bars, the left strokes of jamo)
+      // set one bit in nearly every inked byte, as text does: a wide font's last part may be
+      // such glyphs, so a stretch takes them in where they follow it closely.
+      if (runs[1].in && !wide && zerosFit && farRuns) runs[1].loose = blockAt + length;
       if (endsHere(runs[0], narrow, blockAt, length) &&
           !lookAtStretch(runs[0].start, runs[0].end, NarrowStretch))
         break;
       if (endsHere(runs[1], wide, blockAt, length) &&
-          !lookAtStretch(runs[1].start, runs[1].end, WideStretch))
+          !lookAtStretch(runs[1].start, std::max(runs[1].end, runs[1].loose), WideStretch))
         break;
       if (endsHere(runs[2],
                    !narrow && ShortColumns(p + b, fits, length, inked, lanes, nearInked, nearAlike,
@@ -2153,7 +2161,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
     const Run& run = runs[kind];
     if (!failed && !stopped && run.in &&
         run.end - run.start >= (kind == 2 ? MinColumnRun : MinRun) &&
-        !lookAtStretch(run.start, run.end, static_cast<int>(kind)))
+        !lookAtStretch(run.start, std::max(run.end, run.loose), static_cast<int>(kind)))
       break;
   }
   if (!failed && !stopped && !GrowWideFonts(source, candidates)) failed.status = Status::ReadFailed;

@@ -757,3 +757,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A jamo set's last glyphs keep to one stroke a half and set one bit in nearly every inked byte,
+// as text does; followed by bytes the quick pass leaves alone, the set must still come out whole
+// wherever its rows fall among the pass's blocks.
+TEST(FindFonts, JamoSetsEndingInOneStrokeGlyphsAreFoundWhole) {
+  for (const char* name : {"8x4x4", "10x4x4"}) {
+    const HangulLayout* layout = FindHangulLayout(name);
+    ASSERT_NE(layout, nullptr);
+    const Bytes font = jamo_fonts::ShapedFont(*layout);
+    for (const size_t at : {size_t{20000}, size_t{20037}, size_t{20101}, size_t{20162}}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(at));
+      Bytes bytes(at + font.size() + 20000);
+      std::mt19937 random(static_cast<uint32_t>(at));
+      for (uint8_t& byte : bytes)
+        byte = static_cast<uint8_t>(random());
+      std::copy(font.begin(), font.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+      const RawLayout want = Layout(16, 16, static_cast<int64_t>(at), layout->Glyphs());
+      const std::vector<FontHit> hits = Find(bytes);
+      ASSERT_FALSE(hits.empty());
+      EXPECT_EQ(LayoutText(hits.front().layout), LayoutText(want)) << hits.front().score;
+      EXPECT_GE(hits.front().score, DefaultMinScore);
+    }
+  }
+}
