@@ -2126,7 +2126,14 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       uint64_t lanes = 0;
       const uint32_t inked = length - zeros;
       const bool zerosFit = zeros * 25 >= length && zeros * 100 <= length * 96;
-      if (zerosFit && (nearRuns || farRuns || (inked >= 32 && nearInked * 2 >= inked))) {
+      // Dense wide glyphs (CJK ideographs) leave few bytes clear and change more from row to row
+      // than other fonts do, but still far less than code or noise: they carry on a wide stretch
+      // from the block before.
+      const bool denseWide = runs[1].in && runs[1].gap == 0 && zeros > 0 &&
+                             zeros * 100 <= length * 96 && farInked >= 6 &&
+                             farAlike * 4 >= farInked;
+      if ((zerosFit && (nearRuns || farRuns || (inked >= 32 && nearInked * 2 >= inked))) ||
+          denseWide) {
         for (size_t i = b; i < end; ++i)
           lanes += bits.value[p[i]];
         for (size_t k = 0; k < 8; ++k)
@@ -2134,7 +2141,15 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       }
       const bool fits = zerosFit && sameBit * 100 <= inked * 85;
       const bool narrow = fits && nearRuns;
-      const bool wide = fits && farRuns;
+      // Glyphs set a byte's left and right pixels alike; tables of small numbers, which run on
+      // as much, keep to the low bits.
+      uint32_t low = 0, high = 0;
+      for (size_t k = 0; k < 4; ++k) {
+        low += static_cast<uint32_t>(lanes >> (8 * k) & 0xFF);
+        high += static_cast<uint32_t>(lanes >> (8 * k + 32) & 0xFF);
+      }
+      const bool wide = (fits && farRuns) || (denseWide && sameBit * 100 <= inked * 85 &&
+                                              high * 2 >= low && low * 2 >= high);
       const uint64_t blockAt = at + b;
       // Wide glyphs that keep to one stroke a half (vowels' long bars, the left strokes of jamo)
       // set one bit in nearly every inked byte, as text does: a wide font's last part may be
