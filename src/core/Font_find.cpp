@@ -2068,12 +2068,16 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
     uint64_t start = 0, end = 0;
     bool in = false;
     size_t gap = 0;
+    uint64_t loose = 0;  // the end of blocks after it that would be marked but for text's test
   };
   std::array<Run, 3> runs;  // of narrow glyphs' rows and columns, of wide glyphs' rows, of columns
   // Whether a marked run ends at this block, and is long enough to look at.
   auto endsHere = [&runs](Run& run, bool marked, uint64_t blockAt, uint64_t length) {
     if (marked) {
-      if (!run.in) run.start = blockAt;
+      if (!run.in) {
+        run.start = blockAt;
+        run.loose = 0;
+      }
       run.in = true;
       run.end = blockAt + length;
       run.gap = 0;
@@ -2122,7 +2126,14 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       uint64_t lanes = 0;
       const uint32_t inked = length - zeros;
       const bool zerosFit = zeros * 25 >= length && zeros * 100 <= length * 96;
-      if (zerosFit && (nearRuns || farRuns || (inked >= 32 && nearInked * 2 >= inked))) {
+      // Dense wide glyphs (CJK ideographs) leave few bytes clear and change more from row to row
+      // than other fonts do, but still far less than code or noise: they carry on a wide stretch
+      // from the block before.
+      const bool denseWide = runs[1].in && runs[1].gap == 0 && zeros > 0 &&
+                             zeros * 100 <= length * 96 && farInked >= 6 &&
+                             farAlike * 4 >= farInked;
+      if ((zerosFit && (nearRuns || farRuns || (inked >= 32 && nearInked * 2 >= inked))) ||
+          denseWide) {
         for (size_t i = b; i < end; ++i)
           lanes += bits.value[p[i]];
         for (size_t k = 0; k < 8; ++k)
@@ -2130,13 +2141,25 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
       }
       const bool fits = zerosFit && sameBit * 100 <= inked * 85;
       const bool narrow = fits && nearRuns;
-      const bool wide = fits && farRuns;
+      // Glyphs set a byte's left and right pixels alike; tables of small numbers, which run on
+      // as much, keep to the low bits.
+      uint32_t low = 0, high = 0;
+      for (size_t k = 0; k < 4; ++k) {
+        low += static_cast<uint32_t>(lanes >> (8 * k) & 0xFF);
+        high += static_cast<uint32_t>(lanes >> (8 * k + 32) & 0xFF);
+      }
+      const bool wide = (fits && farRuns) || (denseWide && sameBit * 100 <= inked * 85 &&
+                                              high * 2 >= low && low * 2 >= high);
       const uint64_t blockAt = at + b;
+      // Wide glyphs that keep to one stroke a half (vowels' long bars, the left strokes of jamo)
+      // set one bit in nearly every inked byte, as text does: a wide font's last part may be
+      // such glyphs, so a stretch takes them in where they follow it closely.
+      if (runs[1].in && !wide && zerosFit && farRuns) runs[1].loose = blockAt + length;
       if (endsHere(runs[0], narrow, blockAt, length) &&
           !lookAtStretch(runs[0].start, runs[0].end, NarrowStretch))
         break;
       if (endsHere(runs[1], wide, blockAt, length) &&
-          !lookAtStretch(runs[1].start, runs[1].end, WideStretch))
+          !lookAtStretch(runs[1].start, std::max(runs[1].end, runs[1].loose), WideStretch))
         break;
       if (endsHere(runs[2],
                    !narrow && ShortColumns(p + b, fits, length, inked, lanes, nearInked, nearAlike,
@@ -2153,7 +2176,7 @@ Problem FindFonts(const ByteSource& source, std::vector<FontHit>& hits,
     const Run& run = runs[kind];
     if (!failed && !stopped && run.in &&
         run.end - run.start >= (kind == 2 ? MinColumnRun : MinRun) &&
-        !lookAtStretch(run.start, run.end, static_cast<int>(kind)))
+        !lookAtStretch(run.start, std::max(run.end, run.loose), static_cast<int>(kind)))
       break;
   }
   if (!failed && !stopped && !GrowWideFonts(source, candidates)) failed.status = Status::ReadFailed;

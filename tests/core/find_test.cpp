@@ -9,6 +9,8 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -757,3 +759,74 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A jamo set's last glyphs keep to one stroke a half and set one bit in nearly every inked byte,
+// as text does; followed by bytes the quick pass leaves alone, the set must still come out whole
+// wherever its rows fall among the pass's blocks.
+TEST(FindFonts, JamoSetsEndingInOneStrokeGlyphsAreFoundWhole) {
+  for (const char* name : {"8x4x4", "10x4x4"}) {
+    const HangulLayout* layout = FindHangulLayout(name);
+    ASSERT_NE(layout, nullptr);
+    const Bytes font = jamo_fonts::ShapedFont(*layout);
+    for (const size_t at : {size_t{20000}, size_t{20037}, size_t{20101}, size_t{20162}}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(at));
+      Bytes bytes(at + font.size() + 20000);
+      std::mt19937 random(static_cast<uint32_t>(at));
+      for (uint8_t& byte : bytes)
+        byte = static_cast<uint8_t>(random());
+      std::copy(font.begin(), font.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+      const RawLayout want = Layout(16, 16, static_cast<int64_t>(at), layout->Glyphs());
+      const std::vector<FontHit> hits = Find(bytes);
+      ASSERT_FALSE(hits.empty());
+      EXPECT_EQ(LayoutText(hits.front().layout), LayoutText(want)) << hits.front().score;
+      EXPECT_GE(hits.front().score, DefaultMinScore);
+    }
+  }
+}
+
+// Unifont's 16 x 16 glyphs by code point, from Debian's unifont package.
+static std::map<uint32_t, Bytes> UnifontWide() {
+  std::map<uint32_t, Bytes> glyphs;
+  std::ifstream in("/usr/share/unifont/unifont.hex");
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || line.size() - colon - 1 != 64) continue;
+    Bytes glyph(32);
+    for (size_t i = 0; i < 32; ++i)
+      glyph[i] = static_cast<uint8_t>(std::stoi(line.substr(colon + 1 + 2 * i, 2), nullptr, 16));
+    glyphs[static_cast<uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16))] = glyph;
+  }
+  return glyphs;
+}
+
+// CJK ideographs leave few bytes clear and change much from row to row; a run of them among
+// noise must still be found whole, not only the parts of it that look most like other fonts.
+TEST(FindFonts, DenseIdeographsAreFoundWhole) {
+  const std::map<uint32_t, Bytes> unifont = UnifontWide();
+  ASSERT_FALSE(unifont.empty()) << "unifont.hex is missing";
+  struct Row {
+    uint32_t first;
+    int64_t count;
+    size_t at;
+  };
+  for (const Row row : {Row{0x4E00, 300, 30011}, Row{0x5800, 250, 40003}, Row{0x8C00, 400, 29990},
+                        Row{0x9A00, 200, 50021}}) {
+    SCOPED_TRACE("from code point " + std::to_string(row.first) + " at " + std::to_string(row.at));
+    Bytes font;
+    for (uint32_t code = row.first; code < row.first + row.count; ++code) {
+      ASSERT_EQ(unifont.count(code), 1u);
+      font.insert(font.end(), unifont.at(code).begin(), unifont.at(code).end());
+    }
+    Bytes bytes(row.at + font.size() + 30000);
+    std::mt19937 random(row.first);
+    for (uint8_t& byte : bytes)
+      byte = static_cast<uint8_t>(random());
+    std::copy(font.begin(), font.end(), bytes.begin() + static_cast<std::ptrdiff_t>(row.at));
+    const RawLayout want = Layout(16, 16, static_cast<int64_t>(row.at), row.count);
+    const std::vector<FontHit> hits = Find(bytes);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(LayoutText(hits.front().layout), LayoutText(want)) << hits.front().score;
+    EXPECT_GE(hits.front().score, DefaultMinScore);
+  }
+}
