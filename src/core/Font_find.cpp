@@ -1568,6 +1568,14 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
         if (byteSums != nullptr && count > 512)
           for (size_t part = start; part + 256 <= start + count && most < ProbeScore; part += 128)
             most = std::max(most, ContentScore(family, slots, part, 256, lsb, bottomClear));
+        // A font of 96 or 128 glyphs next to a table of records that reads as glyphs too (rows
+        // all inked, fields kept from entry to entry) is lost in the stretch's score: shorter
+        // parts, close enough that one of them falls mostly inside it, which says so plainly.
+        if (byteSums != nullptr && count > 128)
+          for (size_t part = start; part + 96 <= start + count && most < ProbeScore; part += 24)
+            if (const double score = ContentScore(family, slots, part, 96, lsb, bottomClear);
+                score >= 2 * ProbeScore)
+              most = score;
         // A stretch of wide glyphs may hold jamo sets, whose glyphs keep to a part of the cell.
         if (family.width == 16)
           most =

@@ -677,8 +677,9 @@ TEST(FindFonts, EightByEightRowsAreNotTakenForColumns) {
 
 // Code page fonts one byte wide as the PC and the console have them: the 96 glyphs from the space,
 // 128 with the controls' symbols, 512 with other scripts, between zero bytes (where a reading a
-// row off keeps every glyph whole), random bytes, or a program's bytes before and after.
-enum class Around { Zeros, Noise, Program };
+// row off keeps every glyph whole), random bytes, a program's bytes before and after, or a table
+// of records in step with the glyphs, whose rows read as glyphs with rows inked all across.
+enum class Around { Zeros, Noise, Program, Records };
 
 struct CodePageSlice {
   const char* name;
@@ -710,6 +711,18 @@ TEST_P(CodePageFont, IsFoundWithItsOffsetAndCount) {
     const Bytes host = ReadBytes(Hosts().front());
     ASSERT_GT(host.size(), (size_t{1} << 20) + bytes.size());
     std::copy_n(host.begin() + (1 << 20), bytes.size(), bytes.begin());
+  } else if (slice.around == Around::Records) {
+    // Records of 32 bytes: a flag, a count down, a code, a field of all ones and an index.
+    const size_t record = 32;
+    for (size_t at = side % record, k = 0; at + record <= bytes.size(); at += record, ++k) {
+      uint8_t* r = bytes.data() + at;
+      r[7] = k % 2 ? 8 : 6;
+      r[15] = static_cast<uint8_t>(0xF0 - 8 * k);
+      r[16] = 0xC4;
+      r[17] = 0x06;
+      std::fill_n(r + 23, 4, 0xFF);
+      r[27] = static_cast<uint8_t>(k * 7 % 29);
+    }
   }
   std::copy(glyphs.begin(), glyphs.end(), bytes.begin() + static_cast<std::ptrdiff_t>(side));
   const RawLayout want = Layout(8, font.height, static_cast<int64_t>(side), slice.count, slice.lsb);
@@ -755,7 +768,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Around::Program},
         CodePageSlice{"vga8_512_in_noise", "FullCyrSlav-VGA8.psf.gz", 0, 512, false, Around::Noise},
         CodePageSlice{"fixed16_512_lsb_in_noise", "Uni2-Fixed16.psf.gz", 0, 512, true,
-                      Around::Noise}),
+                      Around::Noise},
+        CodePageSlice{"vga16_128_lsb_among_records", "Lat15-VGA16.psf.gz", 0, 128, true,
+                      Around::Records}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
