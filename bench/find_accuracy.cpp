@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "../tests/common/jamo_fonts.h"
+#include "../tests/common/unifont_glyphs.h"
 #include "Byte_source.h"
 #include "Font_find.h"
 #include "Hangul_compose.h"
@@ -294,16 +295,8 @@ Made WideFont(Random& random) {
 Made UnifontSlice(Random& random) {
   static const std::vector<Bytes> wide = [] {
     std::vector<Bytes> glyphs;
-    std::ifstream in("/usr/share/unifont/unifont.hex");
-    std::string line;
-    while (std::getline(in, line)) {
-      const size_t colon = line.find(':');
-      if (colon == std::string::npos || line.size() - colon - 1 != 64) continue;
-      Bytes glyph(32);
-      for (size_t i = 0; i < 32; ++i)
-        glyph[i] = static_cast<uint8_t>(std::stoi(line.substr(colon + 1 + 2 * i, 2), nullptr, 16));
+    for (auto& [code, glyph] : unifont_glyphs::Wide())
       glyphs.push_back(std::move(glyph));
-    }
     return glyphs;
   }();
   Made made;
@@ -321,21 +314,7 @@ Made UnifontSlice(Random& random) {
 // all 11,172 Hangul syllables or KS X 1001's 2,350 of them (those EUC-KR encodes), a run of
 // 1,000 to 8,000 CJK ideographs or all 20,992 of them, the Hangul jamo block, kana.
 Made WholeBlock(Random& random) {
-  static const std::map<uint32_t, Bytes> glyphs = [] {
-    std::map<uint32_t, Bytes> byCode;
-    std::ifstream in("/usr/share/unifont/unifont.hex");
-    std::string line;
-    while (std::getline(in, line)) {
-      const size_t colon = line.find(':');
-      if (colon == std::string::npos || line.size() - colon - 1 != 64) continue;
-      Bytes glyph(32);
-      for (size_t i = 0; i < 32; ++i)
-        glyph[i] = static_cast<uint8_t>(std::stoi(line.substr(colon + 1 + 2 * i, 2), nullptr, 16));
-      byCode[static_cast<uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16))] =
-          std::move(glyph);
-    }
-    return byCode;
-  }();
+  static const std::map<uint32_t, Bytes> glyphs = unifont_glyphs::Wide();
   Made made;
   auto take = [&](uint32_t first, uint32_t last, const std::function<bool(uint32_t)>& wanted) {
     int64_t count = 0;

@@ -19,6 +19,7 @@
 
 #include "../common/files.h"
 #include "../common/jamo_fonts.h"
+#include "../common/unifont_glyphs.h"
 #include "Byte_source.h"
 #include "Font_find.h"
 #include "Hangul_compose.h"
@@ -799,26 +800,10 @@ TEST(FindFonts, JamoSetsEndingInOneStrokeGlyphsAreFoundWhole) {
   }
 }
 
-// Unifont's 16 x 16 glyphs by code point, from Debian's unifont package.
-static std::map<uint32_t, Bytes> UnifontWide() {
-  std::map<uint32_t, Bytes> glyphs;
-  std::ifstream in("/usr/share/unifont/unifont.hex");
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos || line.size() - colon - 1 != 64) continue;
-    Bytes glyph(32);
-    for (size_t i = 0; i < 32; ++i)
-      glyph[i] = static_cast<uint8_t>(std::stoi(line.substr(colon + 1 + 2 * i, 2), nullptr, 16));
-    glyphs[static_cast<uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16))] = glyph;
-  }
-  return glyphs;
-}
-
 // CJK ideographs leave few bytes clear and change much from row to row; a run of them among
 // noise must still be found whole, not only the parts of it that look most like other fonts.
 TEST(FindFonts, DenseIdeographsAreFoundWhole) {
-  const std::map<uint32_t, Bytes> unifont = UnifontWide();
+  const std::map<uint32_t, Bytes> unifont = unifont_glyphs::Wide();
   ASSERT_FALSE(unifont.empty()) << "unifont.hex is missing";
   struct Row {
     uint32_t first;
