@@ -1949,6 +1949,43 @@ bool GrowWide(const ByteSource& source, const Candidate& seed, Candidate& grown)
   return true;
 }
 
+// A code table of thousands of wide glyphs (symbols, syllables, ideographs) reads as a few
+// runs at one phase, as its parts are drawn otherwise; runs that overlap, or that only blank
+// codes part, are one font. Small fonts keep their own edges.
+bool JoinWideRuns(const ByteSource& source, std::vector<Candidate>& candidates) {
+  constexpr int64_t minGlyphs = 513, maxBlank = 512;
+  auto joinable = [](const Candidate& c) {
+    return c.layout.width == 16 && c.layout.height == 16 && !c.layout.cols && !c.jamoSets &&
+           c.score >= 0.75 && c.layout.count >= minGlyphs;
+  };
+  std::vector<uint8_t> gap;
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < candidates.size() && !joined; ++i) {
+      for (size_t j = 0; j < candidates.size() && !joined; ++j) {
+        Candidate& a = candidates[i];
+        const Candidate& b = candidates[j];
+        if (i == j || !joinable(a) || !joinable(b) || a.layout.lsb != b.layout.lsb ||
+            a.layout.offset > b.layout.offset || (b.layout.offset - a.layout.offset) % 32 != 0)
+          continue;
+        const uint64_t from = a.End(), to = static_cast<uint64_t>(b.layout.offset);
+        if (to > from) {
+          if (to - from > maxBlank * 32) continue;
+          gap.resize(static_cast<size_t>(to - from));
+          if (!source.read(from, gap)) return false;
+          if (std::any_of(gap.begin(), gap.end(), [](uint8_t byte) { return byte != 0; })) continue;
+        }
+        a.layout.count = static_cast<int64_t>((std::max(a.End(), b.End()) - a.layout.offset) / 32);
+        a.score = std::max(a.score, b.score);
+        a.rank = std::max(a.rank, b.rank);
+        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(j));
+        joined = true;
+      }
+    }
+  }
+  return true;
+}
+
 // Wide fonts in one piece: each candidate of 16 x 16 glyphs followed to the ends of its font.
 // A font of a preferred count that the growing would cut, or stretch by a few glyphs, keeps its
 // edges: its landmarks placed it, and box drawing and blocks ink the edges its letters keep clear.
@@ -1989,7 +2026,7 @@ bool GrowWideFonts(const ByteSource& source, std::vector<Candidate>& candidates)
   for (size_t i = 0; i < candidates.size(); ++i)
     if (!drop[i]) candidates[kept++] = candidates[i];
   candidates.resize(kept);
-  return true;
+  return JoinWideRuns(source, candidates);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The finder on fonts nobody here wrote, planted in programs and data nobody here wrote, and on
 // files that hold no font at all.
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -828,5 +829,62 @@ TEST(FindFonts, DenseIdeographsAreFoundWhole) {
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(LayoutText(hits.front().layout), LayoutText(want)) << hits.front().score;
     EXPECT_GE(hits.front().score, DefaultMinScore);
+  }
+}
+
+// A Korean font of the whole KS X 1001 table in code order: symbols, kana and Cyrillic, blank
+// rows, the Hangul syllables, a blank row, the Hanja. Its parts are drawn unlike each other, yet
+// it is one font, from its first inked glyph to its last.
+TEST(FindFonts, WholeKsX1001TableIsOneHit) {
+  const std::map<uint32_t, Bytes> unifont = unifont_glyphs::Wide();
+  ASSERT_FALSE(unifont.empty()) << "unifont.hex is missing";
+  iconv_t convert = iconv_open("UTF-32LE", "EUC-KR");
+  ASSERT_NE(convert, reinterpret_cast<iconv_t>(-1));
+  Bytes font;
+  int64_t first = -1, last = -1;
+  for (int row = 0xA1; row <= 0xFE; ++row) {
+    for (int cell = 0xA1; cell <= 0xFE; ++cell) {
+      char in[2] = {static_cast<char>(row), static_cast<char>(cell)};
+      uint8_t out[4] = {};
+      char* from = in;
+      char* to = reinterpret_cast<char*>(out);
+      size_t inLeft = 2, outLeft = 4;
+      iconv(convert, nullptr, nullptr, nullptr, nullptr);
+      const bool known = iconv(convert, &from, &inLeft, &to, &outLeft) != static_cast<size_t>(-1);
+      const uint32_t code =
+          static_cast<uint32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+      const auto glyph = known ? unifont.find(code) : unifont.end();
+      const int64_t index = static_cast<int64_t>(font.size() / 32);
+      if (glyph == unifont.end()) {
+        font.resize(font.size() + 32);
+        continue;
+      }
+      font.insert(font.end(), glyph->second.begin(), glyph->second.end());
+      if (std::any_of(glyph->second.begin(), glyph->second.end(), [](uint8_t b) { return b; })) {
+        if (first < 0) first = index;
+        last = index;
+      }
+    }
+  }
+  iconv_close(convert);
+  ASSERT_EQ(font.size(), size_t{94 * 94 * 32});
+  ASSERT_GT(last - first, 8000);
+  for (const size_t at : {size_t{40003}, size_t{65536}}) {
+    SCOPED_TRACE("at " + std::to_string(at));
+    Bytes bytes(at + font.size() + 20000);
+    std::mt19937 random(static_cast<uint32_t>(at));
+    for (uint8_t& byte : bytes)
+      byte = static_cast<uint8_t>(random());
+    std::copy(font.begin(), font.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    const RawLayout want = Layout(16, 16, static_cast<int64_t>(at) + first * 32, last - first + 1);
+    const std::vector<FontHit> hits = Find(bytes);
+    size_t over = 0;
+    for (const FontHit& hit : hits)
+      over += hit.score >= DefaultMinScore && hit.layout.offset < want.End() &&
+              want.offset < hit.layout.End();
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(LayoutText(hits.front().layout), LayoutText(want)) << hits.front().score;
+    EXPECT_GE(hits.front().score, DefaultMinScore);
+    EXPECT_EQ(over, 1u);
   }
 }
