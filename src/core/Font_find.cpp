@@ -1588,8 +1588,8 @@ std::vector<size_t> Probe(const Family& family, const uint8_t* data, size_t byte
       if (k == start) ++k;
     }
     // Short columns make glyph-like runs of many tables; their fonts say so plainly.
-    const double least = family.cols && family.width <= 6 ? 0.7 : ProbeScore;
-    if (most >= least) worth.push_back(static_cast<size_t>((base + phase) % glyphBytes));
+    const double enough = family.cols && family.width <= 6 ? 0.7 : ProbeScore;
+    if (most >= enough) worth.push_back(static_cast<size_t>((base + phase) % glyphBytes));
   }
   return worth;
 }

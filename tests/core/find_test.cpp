@@ -127,6 +127,26 @@ std::vector<FontHit> Find(const Bytes& bytes) {
   return hits;
 }
 
+// The best-scoring hit over any of the bytes of `want`; null when none is.
+const FontHit* TopHitOver(const std::vector<FontHit>& hits, const RawLayout& want) {
+  const FontHit* top = nullptr;
+  for (const FontHit& hit : hits)
+    if (hit.layout.offset < want.End() && want.offset < hit.layout.End() &&
+        (!top || hit.score > top->score))
+      top = &hit;
+  return top;
+}
+
+// `font` at `at` among random bytes drawn from `seed`, `after` more of them past it.
+Bytes InNoise(const Bytes& font, size_t at, size_t after, uint32_t seed) {
+  Bytes bytes(at + font.size() + after);
+  std::mt19937 random(seed);
+  for (uint8_t& byte : bytes)
+    byte = static_cast<uint8_t>(random());
+  std::copy(font.begin(), font.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  return bytes;
+}
+
 RawLayout Layout(int32_t width, int32_t height, int64_t offset, int64_t count, bool lsb = false,
                  bool cols = false) {
   RawLayout layout;
@@ -254,15 +274,7 @@ TEST_P(PlantedFont, IsTheTopHitForItsPlace) {
     for (const Planted& one : planted) {
       RawLayout want = one.layout;
       want.offset += static_cast<int64_t>(at);
-      const uint64_t end = static_cast<uint64_t>(want.offset) + want.count * want.GlyphBytes();
-      const FontHit* top = nullptr;
-      for (const FontHit& hit : hits) {
-        const uint64_t hitEnd =
-            static_cast<uint64_t>(hit.layout.offset) + hit.layout.count * hit.layout.GlyphBytes();
-        if (static_cast<uint64_t>(hit.layout.offset) < end &&
-            static_cast<uint64_t>(want.offset) < hitEnd && (!top || hit.score > top->score))
-          top = &hit;
-      }
+      const FontHit* top = TopHitOver(hits, want);
       ASSERT_NE(top, nullptr) << LayoutText(want) << " not found";
       if (GetParam().exact) {
         EXPECT_EQ(LayoutText(top->layout), LayoutText(want)) << "score " << top->score;
@@ -474,11 +486,7 @@ TEST_P(FontAtAnEdge, IsFoundWhole) {
   for (const Planted& one : planted) {
     RawLayout want = one.layout;
     want.offset += static_cast<int64_t>(GetParam().before);
-    const FontHit* top = nullptr;
-    for (const FontHit& hit : hits)
-      if (hit.layout.offset < want.End() && want.offset < hit.layout.End() &&
-          (!top || hit.score > top->score))
-        top = &hit;
+    const FontHit* top = TopHitOver(hits, want);
     ASSERT_NE(top, nullptr) << LayoutText(want) << " not found";
     EXPECT_EQ(LayoutText(top->layout), LayoutText(want)) << "score " << top->score;
     EXPECT_GE(top->score, DefaultMinScore);
@@ -667,12 +675,8 @@ TEST(FindFonts, EightByEightRowsAreNotTakenForColumns) {
     offset += static_cast<size_t>(font.height) * 256;
   }
   const RawLayout want = Layout(8, 8, static_cast<int64_t>(at + 4096 + 3584), 256);
-  const FontHit* top = nullptr;
   const std::vector<FontHit> hits = Find(bytes);
-  for (const FontHit& hit : hits)
-    if (hit.layout.offset < want.End() && want.offset < hit.layout.End() &&
-        (!top || hit.score > top->score))
-      top = &hit;
+  const FontHit* top = TopHitOver(hits, want);
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(LayoutText(top->layout), LayoutText(want)) << "score " << top->score;
 }
@@ -728,12 +732,8 @@ TEST_P(CodePageFont, IsFoundWithItsOffsetAndCount) {
   }
   std::copy(glyphs.begin(), glyphs.end(), bytes.begin() + static_cast<std::ptrdiff_t>(side));
   const RawLayout want = Layout(8, font.height, static_cast<int64_t>(side), slice.count, slice.lsb);
-  const FontHit* top = nullptr;
   const std::vector<FontHit> hits = Find(bytes);
-  for (const FontHit& hit : hits)
-    if (hit.layout.offset < want.End() && want.offset < hit.layout.End() &&
-        (!top || hit.score > top->score))
-      top = &hit;
+  const FontHit* top = TopHitOver(hits, want);
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(LayoutText(top->layout), LayoutText(want)) << "score " << top->score;
   EXPECT_GE(top->score, DefaultMinScore);
@@ -787,11 +787,7 @@ TEST(FindFonts, JamoSetsEndingInOneStrokeGlyphsAreFoundWhole) {
     const Bytes font = jamo_fonts::ShapedFont(*layout);
     for (const size_t at : {size_t{20000}, size_t{20037}, size_t{20101}, size_t{20162}}) {
       SCOPED_TRACE(std::string(name) + " at " + std::to_string(at));
-      Bytes bytes(at + font.size() + 20000);
-      std::mt19937 random(static_cast<uint32_t>(at));
-      for (uint8_t& byte : bytes)
-        byte = static_cast<uint8_t>(random());
-      std::copy(font.begin(), font.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+      const Bytes bytes = InNoise(font, at, 20000, static_cast<uint32_t>(at));
       const RawLayout want = Layout(16, 16, static_cast<int64_t>(at), layout->Glyphs());
       const std::vector<FontHit> hits = Find(bytes);
       ASSERT_FALSE(hits.empty());
@@ -819,11 +815,7 @@ TEST(FindFonts, DenseIdeographsAreFoundWhole) {
       ASSERT_EQ(unifont.count(code), 1u);
       font.insert(font.end(), unifont.at(code).begin(), unifont.at(code).end());
     }
-    Bytes bytes(row.at + font.size() + 30000);
-    std::mt19937 random(row.first);
-    for (uint8_t& byte : bytes)
-      byte = static_cast<uint8_t>(random());
-    std::copy(font.begin(), font.end(), bytes.begin() + static_cast<std::ptrdiff_t>(row.at));
+    const Bytes bytes = InNoise(font, row.at, 30000, row.first);
     const RawLayout want = Layout(16, 16, static_cast<int64_t>(row.at), row.count);
     const std::vector<FontHit> hits = Find(bytes);
     ASSERT_FALSE(hits.empty());
@@ -871,11 +863,7 @@ TEST(FindFonts, WholeKsX1001TableIsOneHit) {
   ASSERT_GT(last - first, 8000);
   for (const size_t at : {size_t{40003}, size_t{65536}}) {
     SCOPED_TRACE("at " + std::to_string(at));
-    Bytes bytes(at + font.size() + 20000);
-    std::mt19937 random(static_cast<uint32_t>(at));
-    for (uint8_t& byte : bytes)
-      byte = static_cast<uint8_t>(random());
-    std::copy(font.begin(), font.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    const Bytes bytes = InNoise(font, at, 20000, static_cast<uint32_t>(at));
     const RawLayout want = Layout(16, 16, static_cast<int64_t>(at) + first * 32, last - first + 1);
     const std::vector<FontHit> hits = Find(bytes);
     size_t over = 0;
